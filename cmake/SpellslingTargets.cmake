@@ -1,0 +1,46 @@
+# Shared compile settings and the helpers that declare modules, tests and benchmarks.
+
+add_library(spellsling_options INTERFACE)
+target_compile_options(spellsling_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
+  $<$<BOOL:${SPELLSLING_WARNINGS_AS_ERRORS}>:-Werror>)
+if(SPELLSLING_SANITIZE)
+  target_compile_options(spellsling_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  target_link_options(spellsling_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# spellsling_module(NAME SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# One static library per engine module; include paths are rooted at src/.
+function(spellsling_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE spellsling_options ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# spellsling_test(NAME SOURCES ... LIBS ... [LABEL unit|integration] [TIMEOUT seconds])
+function(spellsling_test name)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 60)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} spellsling_testkit GTest::gtest GTest::gmock spellsling_options)
+  target_compile_definitions(${name} PRIVATE
+    SPELLSLING_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    SPELLSLING_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content")
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# spellsling_benchmark(NAME SOURCES ... LIBS ...)
+function(spellsling_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark spellsling_options)
+  target_compile_definitions(${name} PRIVATE SPELLSLING_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content")
+endfunction()
