@@ -1,0 +1,88 @@
+#pragma once
+
+#include "engine/math/Math.h"
+#include "engine/scene/Component.h"
+
+#include <string_view>
+#include <vector>
+
+namespace engine
+{
+    /// Placement of a game object: local position, rotation and scale relative to its parent, with
+    /// the world matrix cached until something above changes. Every game object has exactly one.
+    class Transform : public Component
+    {
+    public:
+        Transform() = default;
+
+        Transform* GetParent() const { return m_parent; }
+        /// Re-parents; with `worldPositionStays` the world placement is kept, otherwise the local
+        /// values are kept. nullptr makes the object a scene root.
+        void SetParent(Transform* parent, bool worldPositionStays = true);
+        int GetChildCount() const { return static_cast<int>(m_children.size()); }
+        Transform* GetChild(int index) const { return m_children[static_cast<size_t>(index)]; }
+        const std::vector<Transform*>& Children() const { return m_children; }
+        int GetSiblingIndex() const;
+        void SetSiblingIndex(int index);
+        void SetAsLastSibling();
+        /// The descendant at an exact child path ("A/B"), or nullptr.
+        Transform* Find(std::string_view path) const;
+        /// True when this is `other` or below it.
+        bool IsChildOf(const Transform& other) const;
+        Transform& Root();
+
+        const Vector3& GetLocalPosition() const { return m_localPosition; }
+        const Quaternion& GetLocalRotation() const { return m_localRotation; }
+        const Vector3& GetLocalScale() const { return m_localScale; }
+        void SetLocalPosition(const Vector3& p);
+        void SetLocalRotation(const Quaternion& r);
+        void SetLocalScale(const Vector3& s);
+        Vector3 GetLocalEulerAngles() const { return math::ToEuler(m_localRotation); }
+        void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(math::Euler(degrees)); }
+
+        Vector3 GetPosition() const;
+        Quaternion GetRotation() const;
+        Vector3 GetLossyScale() const;
+        void SetPosition(const Vector3& p);
+        void SetRotation(const Quaternion& r);
+        void SetPositionAndRotation(const Vector3& p, const Quaternion& r);
+        Vector3 GetEulerAngles() const { return math::ToEuler(GetRotation()); }
+        void SetEulerAngles(const Vector3& degrees) { SetRotation(math::Euler(degrees)); }
+
+        Vector3 Forward() const { return GetRotation() * math::c_Forward; }
+        Vector3 Right() const { return GetRotation() * math::c_Right; }
+        Vector3 Up() const { return GetRotation() * math::c_Up; }
+
+        const Matrix4& LocalToWorld() const;
+        Matrix4 WorldToLocal() const;
+        Vector3 TransformPoint(const Vector3& p) const;
+        Vector3 InverseTransformPoint(const Vector3& p) const;
+        Vector3 TransformDirection(const Vector3& d) const { return GetRotation() * d; }
+        Vector3 InverseTransformDirection(const Vector3& d) const { return glm::inverse(GetRotation()) * d; }
+
+        /// Moves by `delta` in world space.
+        void Translate(const Vector3& delta) { SetPosition(GetPosition() + delta); }
+        /// Turns so that forward points at `target`.
+        void LookAt(const Vector3& target, const Vector3& up = math::c_Up);
+        /// Rotates by Euler `degrees` about the local axes.
+        void Rotate(const Vector3& degrees) { SetLocalRotation(m_localRotation * math::Euler(degrees)); }
+
+        /// Bumped on every change of this transform or one above it; lets followers skip work.
+        uint32_t Version() const { return m_version; }
+
+    private:
+        friend class GameObject;
+        friend class Scene;
+        void MarkDirty();
+        void DetachFromParent();
+
+        Transform* m_parent = nullptr;
+        std::vector<Transform*> m_children;
+        Vector3 m_localPosition{0.0f};
+        Quaternion m_localRotation{1, 0, 0, 0};
+        Vector3 m_localScale{1.0f};
+        mutable Matrix4 m_world{1.0f};
+        mutable bool m_dirty = true;
+        uint32_t m_version = 0;
+    };
+}
