@@ -24,6 +24,8 @@ namespace engine
 
         static ContentLibrary* Current();
         static void SetCurrent(ContentLibrary* library);
+        /// Layer names by index, so content may name layers ("Ground") instead of numbering them.
+        static void SetLayerNames(std::vector<std::string> names);
 
         const std::string& Directory() const { return m_dir; }
 

@@ -1,0 +1,460 @@
+#include "engine/assets/ContentLibrary.h"
+
+#include "engine/assets/Resources.h"
+#include "engine/log/Log.h"
+#include "engine/scene/Engine.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace engine
+{
+    namespace
+    {
+        ContentLibrary* s_current = nullptr;
+        std::vector<std::string> s_layerNames;
+
+        bool ReadLayer(const ContentValue& v, ReadContext& ctx, int& out)
+        {
+            if (v.IsInteger())
+            {
+                if (v.AsInteger() < 0 || v.AsInteger() > 31)
+                    return ctx.Fail(v, "layer must be 0 to 31");
+                out = static_cast<int>(v.AsInteger());
+                return true;
+            }
+            if (v.IsString())
+            {
+                for (size_t i = 0; i < s_layerNames.size(); ++i)
+                {
+                    if (s_layerNames[i] == v.AsString())
+                    {
+                        out = static_cast<int>(i);
+                        return true;
+                    }
+                }
+                return ctx.Fail(v, "unknown layer \"" + v.AsString() + "\"");
+            }
+            return ctx.Fail(v, "expected a layer name or number");
+        }
+
+        template <class T>
+        bool ReadValue(const ContentValue& v, ReadContext& ctx, T& out)
+        {
+            return GetFieldType<T>().Read(v, &out, ctx);
+        }
+    }
+
+    void ContentLibrary::SetLayerNames(std::vector<std::string> names) { s_layerNames = std::move(names); }
+
+    ContentLibrary::ContentLibrary(std::string contentDir) : m_dir(std::move(contentDir)) {}
+
+    ContentLibrary::~ContentLibrary()
+    {
+        if (s_current == this)
+            s_current = nullptr;
+    }
+
+    ContentLibrary* ContentLibrary::Current() { return s_current; }
+    void ContentLibrary::SetCurrent(ContentLibrary* library) { s_current = library; }
+
+    // ---- Object trees ----------------------------------------------------------------------
+
+    bool ContentLibrary::ReadComponents(const ContentValue& node, GameObject& go, ReadContext& ctx)
+    {
+        const ContentValue* comps = node.Find("components");
+        if (!comps)
+            return true;
+        if (!comps->IsArray())
+            return ctx.Fail(*comps, "expected an array of components");
+        for (const ContentValue& c : comps->Elements())
+        {
+            if (!c.IsObject())
+                return ctx.Fail(c, "expected a component object");
+            const ContentValue* type = c.Find("type");
+            if (!type || !type->IsString())
+                return ctx.Fail(c, "a component needs a \"type\" string");
+            const TypeInfo* info = TypeRegistry::Get().Find(type->AsString());
+            if (!info || info->Kind != TypeInfo::Category::Component)
+                return ctx.Fail(*type, "unknown component type \"" + type->AsString() + "\"");
+            Component* component = nullptr;
+            if (type->AsString() == "Transform")
+                return ctx.Fail(*type, "the Transform is set with \"position\", \"rotation\" and \"scale\"");
+            component = info->AddComponentTo(go);
+            if (const ContentValue* enabled = c.Find("enabled"))
+            {
+                if (!enabled->IsBool())
+                    return ctx.Fail(*enabled, "expected boolean");
+                component->SetEnabled(enabled->AsBool());
+            }
+            if (!info->ReadFields(c, info->FromComponent(component), ctx, {"type", "enabled"}))
+                return false;
+        }
+        return true;
+    }
+
+    GameObject* ContentLibrary::BuildTree(const ContentValue& node, Scene& scene, Transform* parent, ReadContext& ctx)
+    {
+        if (!node.IsObject())
+        {
+            ctx.Fail(node, "expected an object node");
+            return nullptr;
+        }
+        static const char* const c_NodeKeys[] = {"name",  "active",   "layer",      "position", "rotation",
+                                                 "scale", "components", "children", "prefab"};
+        for (const auto& [key, value] : node.Members())
+        {
+            if (std::find(std::begin(c_NodeKeys), std::end(c_NodeKeys), key) == std::end(c_NodeKeys))
+            {
+                ctx.Fail(value, "unknown node member \"" + key +
+                                    "\" (name, active, layer, position, rotation, scale, components, children, prefab)");
+                return nullptr;
+            }
+        }
+
+        GameObject* go = nullptr;
+        if (const ContentValue* prefab = node.Find("prefab"))
+        {
+            // An instance of another prefab placed here; its own transform values may be overridden.
+            if (!prefab->IsString())
+            {
+                ctx.Fail(*prefab, "expected a prefab name");
+                return nullptr;
+            }
+            std::string error;
+            GameObject* tpl = LoadPrefab(prefab->AsString(), error);
+            if (!tpl)
+            {
+                ctx.Fail(*prefab, error);
+                return nullptr;
+            }
+            go = scene.Instantiate(*tpl, parent, false);
+        }
+        else
+            go = scene.CreateGameObject("GameObject", parent);
+
+        if (!ctx.Root() && !parent)
+            ctx.AddSceneRoot(go);
+
+        std::string name = go->GetName();
+        if (const ContentValue* v = node.Find("name"); v && !ReadValue(*v, ctx, name))
+            return nullptr;
+        go->SetName(name);
+        if (const ContentValue* v = node.Find("layer"))
+        {
+            int layer = 0;
+            if (!ReadLayer(*v, ctx, layer))
+                return nullptr;
+            go->SetLayer(layer);
+        }
+        Transform& t = go->GetTransform();
+        if (const ContentValue* v = node.Find("position"))
+        {
+            Vector3 p;
+            if (!ReadValue(*v, ctx, p))
+                return nullptr;
+            t.SetLocalPosition(p);
+        }
+        if (const ContentValue* v = node.Find("rotation"))
+        {
+            Quaternion q;
+            if (!ReadValue(*v, ctx, q))
+                return nullptr;
+            t.SetLocalRotation(q);
+        }
+        if (const ContentValue* v = node.Find("scale"))
+        {
+            Vector3 s;
+            if (!ReadValue(*v, ctx, s))
+                return nullptr;
+            t.SetLocalScale(s);
+        }
+        if (!ReadComponents(node, *go, ctx))
+            return nullptr;
+        if (const ContentValue* children = node.Find("children"))
+        {
+            if (!children->IsArray())
+            {
+                ctx.Fail(*children, "expected an array of child nodes");
+                return nullptr;
+            }
+            for (const ContentValue& child : children->Elements())
+            {
+                if (!BuildTree(child, scene, &t, ctx))
+                    return nullptr;
+            }
+        }
+        if (const ContentValue* v = node.Find("active"))
+        {
+            bool active = true;
+            if (!ReadValue(*v, ctx, active))
+                return nullptr;
+            go->SetActive(active);
+        }
+        return go;
+    }
+
+    // ---- Prefabs ---------------------------------------------------------------------------
+
+    GameObject* ContentLibrary::LoadPrefab(const std::string& name, std::string& error)
+    {
+        if (auto it = m_prefabs.find(name); it != m_prefabs.end())
+        {
+            if (it->second)
+                return it->second;
+        }
+        if (std::find(m_loadingPrefabs.begin(), m_loadingPrefabs.end(), name) != m_loadingPrefabs.end())
+        {
+            error = "prefab \"" + name + "\" contains itself";
+            return nullptr;
+        }
+        if (name.empty() || name.find("..") != std::string::npos || name.front() == '/')
+        {
+            error = "invalid prefab name \"" + name + "\"";
+            return nullptr;
+        }
+        std::string display = "prefabs/" + name + ".json";
+        ContentValue doc;
+        if (!ContentValue::ParseFile(m_dir + "/" + display, display, doc, error))
+        {
+            if (!fs::exists(m_dir + "/" + display))
+                error = "prefab \"" + name + "\" not found (" + display + ")";
+            return nullptr;
+        }
+        m_loadingPrefabs.push_back(name);
+        Scene& store = Engine::Get().GetTemplates();
+        ReadContext ctx(this);
+        // The root is known only once built; paths resolve in fix-ups, after the tree exists.
+        GameObject* root = nullptr;
+        {
+            ReadContext* c = &ctx;
+            root = BuildTree(doc, store, nullptr, *c);
+            if (root)
+            {
+                ctx.SetRoot(root);
+                ctx.RunFixups();
+            }
+        }
+        m_loadingPrefabs.pop_back();
+        if (!root || ctx.Failed())
+        {
+            error = ctx.Error();
+            if (root)
+                store.DestroyImmediate(root);
+            return nullptr;
+        }
+        m_prefabs[name] = root;
+        return root;
+    }
+
+    // ---- Assets ----------------------------------------------------------------------------
+
+    std::shared_ptr<Asset> ContentLibrary::LoadAsset(const std::string& name, std::string& error)
+    {
+        if (auto it = m_assets.find(name); it != m_assets.end())
+            return it->second;
+        if (name.empty() || name.find("..") != std::string::npos || name.front() == '/')
+        {
+            error = "invalid asset name \"" + name + "\"";
+            return nullptr;
+        }
+        std::string display = name + ".json";
+        std::string path = m_dir + "/" + display;
+        if (!fs::exists(path))
+        {
+            error = "asset \"" + name + "\" not found (" + display + ")";
+            return nullptr;
+        }
+        ContentValue doc;
+        if (!ContentValue::ParseFile(path, display, doc, error))
+            return nullptr;
+        ReadContext ctx(this);
+        if (!doc.IsObject())
+        {
+            ctx.Fail(doc, "expected an asset object");
+            error = ctx.Error();
+            return nullptr;
+        }
+        const ContentValue* type = doc.Find("type");
+        if (!type || !type->IsString())
+        {
+            ctx.Fail(doc, "an asset needs a \"type\" string");
+            error = ctx.Error();
+            return nullptr;
+        }
+        const TypeInfo* info = TypeRegistry::Get().Find(type->AsString());
+        if (!info || info->Kind != TypeInfo::Category::Asset)
+        {
+            ctx.Fail(*type, "unknown asset type \"" + type->AsString() + "\"");
+            error = ctx.Error();
+            return nullptr;
+        }
+        std::shared_ptr<Asset> asset = info->CreateAsset();
+        asset->SetName(name);
+        if (!info->ReadFields(doc, info->FromAsset(asset.get()), ctx, {"type"}))
+        {
+            error = ctx.Error();
+            return nullptr;
+        }
+        ctx.RunFixups();
+        if (ctx.Failed())
+        {
+            error = ctx.Error();
+            return nullptr;
+        }
+        std::string loadError;
+        if (!asset->OnLoaded(loadError))
+        {
+            error = display + ": " + loadError;
+            return nullptr;
+        }
+        m_assets[name] = asset;
+        return asset;
+    }
+
+    std::shared_ptr<Asset> ContentLibrary::LoadResource(const std::string& name, std::string& error)
+    {
+        return LoadAsset("resources/" + name, error);
+    }
+
+    // ---- Scenes ----------------------------------------------------------------------------
+
+    bool ContentLibrary::LoadScene(const std::string& name, std::string& error)
+    {
+        std::string display = "scenes/" + name + ".json";
+        ContentValue doc;
+        if (!ContentValue::ParseFile(m_dir + "/" + display, display, doc, error))
+            return false;
+        ReadContext ctx(this);
+        const ContentValue* objects = doc.IsObject() ? doc.Find("objects") : nullptr;
+        if (!objects || !objects->IsArray())
+        {
+            ctx.Fail(doc, "a scene needs an \"objects\" array");
+            error = ctx.Error();
+            return false;
+        }
+        for (const auto& [key, value] : doc.Members())
+        {
+            if (key != "objects")
+            {
+                ctx.Fail(value, "unknown scene member \"" + key + "\"");
+                error = ctx.Error();
+                return false;
+            }
+        }
+        Engine& engine = Engine::Get();
+        Scene& scene = engine.GetScene();
+        // Loading a scene replaces the last one, except what was kept with DontDestroyOnLoad.
+        scene.Clear(true);
+        std::vector<Ref<GameObject>> created;
+        scene.BeginBatch();
+        for (const ContentValue& node : objects->Elements())
+        {
+            GameObject* go = BuildTree(node, scene, nullptr, ctx);
+            if (!go)
+                break;
+            created.emplace_back(go);
+        }
+        if (!ctx.Failed())
+            ctx.RunFixups();
+        if (ctx.Failed())
+        {
+            // Nothing of a broken scene wakes up.
+            for (auto& go : created)
+            {
+                if (go)
+                    scene.DestroyImmediate(go.Get());
+            }
+            scene.EndBatch();
+            error = ctx.Error();
+            return false;
+        }
+        scene.EndBatch();
+        return true;
+    }
+
+    // ---- Validation ------------------------------------------------------------------------
+
+    std::vector<std::string> ContentLibrary::ValidateAll()
+    {
+        std::vector<std::string> errors;
+        if (!fs::is_directory(m_dir))
+        {
+            errors.push_back(m_dir + ": not a content folder");
+            return errors;
+        }
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::recursive_directory_iterator(m_dir))
+        {
+            if (entry.is_regular_file() && entry.path().extension() == ".json")
+                files.push_back(fs::relative(entry.path(), m_dir));
+        }
+        std::sort(files.begin(), files.end());
+        for (const fs::path& rel : files)
+        {
+            std::string relStr = rel.generic_string();
+            std::string stem = relStr.substr(0, relStr.size() - 5);
+            std::string error;
+            if (relStr.rfind("prefabs/", 0) == 0)
+            {
+                if (!LoadPrefab(stem.substr(8), error))
+                    errors.push_back(error);
+            }
+            else if (relStr.rfind("scenes/", 0) == 0)
+            {
+                // A scene is checked by building it into the template store, where nothing runs.
+                ContentValue doc;
+                if (!ContentValue::ParseFile(m_dir + "/" + relStr, relStr, doc, error))
+                {
+                    errors.push_back(error);
+                    continue;
+                }
+                Scene& store = Engine::Get().GetTemplates();
+                ReadContext ctx(this);
+                std::vector<GameObject*> built;
+                const ContentValue* objects = doc.IsObject() ? doc.Find("objects") : nullptr;
+                if (!objects || !objects->IsArray())
+                    ctx.Fail(doc, "a scene needs an \"objects\" array");
+                else
+                {
+                    for (const ContentValue& node : objects->Elements())
+                    {
+                        GameObject* go = BuildTree(node, store, nullptr, ctx);
+                        if (!go)
+                            break;
+                        built.push_back(go);
+                    }
+                    if (!ctx.Failed())
+                        ctx.RunFixups();
+                }
+                for (GameObject* go : built)
+                    store.DestroyImmediate(go);
+                if (ctx.Failed())
+                    errors.push_back(ctx.Error());
+            }
+            else if (relStr == "resources/layers.json")
+            {
+                // The physics layer table has a format of its own, checked by the physics module.
+            }
+            else if (!LoadAsset(stem, error))
+                errors.push_back(error);
+        }
+        return errors;
+    }
+
+    // ---- Resources -------------------------------------------------------------------------
+
+    std::shared_ptr<Asset> Resources::LoadAsset(const std::string& name)
+    {
+        ContentLibrary* library = ContentLibrary::Current();
+        if (!library)
+            return nullptr;
+        std::string error;
+        auto asset = library->LoadResource(name, error);
+        if (!asset && error.find("not found") == std::string::npos)
+            Log::Error(error);
+        return asset;
+    }
+}
