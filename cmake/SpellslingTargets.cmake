@@ -28,7 +28,7 @@ function(spellsling_test name)
     set(ARG_TIMEOUT 60)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} spellsling_testkit GTest::gtest GTest::gmock spellsling_options)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} spellsling_testkit GTest::gtest_main GTest::gtest GTest::gmock spellsling_options)
   target_compile_definitions(${name} PRIVATE
     SPELLSLING_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     SPELLSLING_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content")

@@ -348,20 +348,18 @@ namespace engine
         Scene& scene = engine.GetScene();
         // Loading a scene replaces the last one, except what was kept with DontDestroyOnLoad.
         scene.Clear(true);
-        std::vector<Ref<GameObject>> created;
         scene.BeginBatch();
         for (const ContentValue& node : objects->Elements())
         {
-            GameObject* go = BuildTree(node, scene, nullptr, ctx);
-            if (!go)
+            if (!BuildTree(node, scene, nullptr, ctx))
                 break;
-            created.emplace_back(go);
         }
         if (!ctx.Failed())
             ctx.RunFixups();
         if (ctx.Failed())
         {
-            // Nothing of a broken scene wakes up.
+            // Nothing of a broken scene wakes up, half-built objects included.
+            std::vector<Ref<GameObject>> created(ctx.SceneRoots().begin(), ctx.SceneRoots().end());
             for (auto& go : created)
             {
                 if (go)
@@ -413,7 +411,6 @@ namespace engine
                 }
                 Scene& store = Engine::Get().GetTemplates();
                 ReadContext ctx(this);
-                std::vector<GameObject*> built;
                 const ContentValue* objects = doc.IsObject() ? doc.Find("objects") : nullptr;
                 if (!objects || !objects->IsArray())
                     ctx.Fail(doc, "a scene needs an \"objects\" array");
@@ -421,16 +418,18 @@ namespace engine
                 {
                     for (const ContentValue& node : objects->Elements())
                     {
-                        GameObject* go = BuildTree(node, store, nullptr, ctx);
-                        if (!go)
+                        if (!BuildTree(node, store, nullptr, ctx))
                             break;
-                        built.push_back(go);
                     }
                     if (!ctx.Failed())
                         ctx.RunFixups();
                 }
-                for (GameObject* go : built)
-                    store.DestroyImmediate(go);
+                std::vector<Ref<GameObject>> built(ctx.SceneRoots().begin(), ctx.SceneRoots().end());
+                for (auto& go : built)
+                {
+                    if (go)
+                        store.DestroyImmediate(go.Get());
+                }
                 if (ctx.Failed())
                     errors.push_back(ctx.Error());
             }

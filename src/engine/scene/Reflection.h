@@ -55,6 +55,7 @@ namespace engine
         void SetRoot(GameObject* root) { m_root = root; }
         /// For scene files: the scene's root objects; a path then starts with a root's name.
         void AddSceneRoot(GameObject* root) { m_sceneRoots.push_back(root); }
+        const std::vector<GameObject*>& SceneRoots() const { return m_sceneRoots; }
         /// The object at `path` ("" is the root), or nullptr.
         GameObject* FindByPath(const std::string& path) const;
 

@@ -37,7 +37,7 @@ namespace engine
         bool parentActive = !parent || parent->GetGameObject().ActiveInHierarchy();
         go->m_activeInHierarchy = parentActive && go->m_activeSelf;
         if (InBatch())
-            m_batchRoots.push_back(go);
+            m_batchRoots.emplace_back(go);
         return go;
     }
 
@@ -47,9 +47,8 @@ namespace engine
     {
         if (--m_batchDepth > 0)
             return;
-        std::vector<GameObject*> roots;
-        roots.swap(m_batchRoots);
-        std::vector<Ref<GameObject>> handles(roots.begin(), roots.end());
+        std::vector<Ref<GameObject>> handles;
+        handles.swap(m_batchRoots);
         for (auto& h : handles)
         {
             if (h)

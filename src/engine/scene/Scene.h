@@ -96,7 +96,7 @@ namespace engine
         int m_batchDepth = 0;
         std::vector<std::unique_ptr<GameObject>> m_objects;
         std::vector<GameObject*> m_roots;
-        std::vector<GameObject*> m_batchRoots;
+        std::vector<Ref<GameObject>> m_batchRoots;
         std::vector<Ref<GameObject>> m_destroyQueue;
         std::vector<Ref<Component>> m_componentDestroyQueue;
         friend class Engine;
