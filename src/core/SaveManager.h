@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/SingletonMB.h"
+
+#include <string>
+#include <string_view>
+
+namespace Vexa::Core
+{
+    /// The game's progress and settings between runs. It keeps nothing itself: every read and write
+    /// goes straight to the engine's preference store (`engine::Prefs::Store()`). A read of a
+    /// missing key writes its default, so a first read makes the default permanent. Before the
+    /// first frame the stored save version "v" is compared with `m_saveVersion`; a difference wipes
+    /// the whole store.
+    ///
+    /// Booleans are stored as ints: true as 1, false as 0, and only a stored 1 reads as true.
+    class SaveManager : public SingletonMB<SaveManager>
+    {
+    public:
+        static constexpr std::string_view c_LevelSave = "Level";
+        static constexpr std::string_view c_LevelTries = "LevelTries";
+        static constexpr std::string_view c_GameCount = "GameCount";
+        static constexpr std::string_view c_LastScore = "LastScore";
+        static constexpr std::string_view c_HighScore = "HighScore";
+        static constexpr std::string_view c_PlayerName = "PlayerName";
+        static constexpr std::string_view c_SoundEnabled = "SoundEnabled";
+        static constexpr std::string_view c_HapticsEnabled = "HapticsEnabled";
+
+        /// The save version check, before the first frame.
+        void Start() override;
+
+        /// The stored int, or `defaultValue` after writing it when the key is missing.
+        int GetInt(std::string_view id, int defaultValue);
+        void SetInt(std::string_view id, int value);
+        /// The stored float, or `defaultValue` after writing it when the key is missing.
+        float GetFloat(std::string_view id, float defaultValue);
+        void SetFloat(std::string_view id, float value);
+        /// The stored string, or `defaultValue` after writing it when the key is missing.
+        std::string GetString(std::string_view id, std::string_view defaultValue);
+        void SetString(std::string_view id, std::string_view value);
+        /// True exactly when the stored int is 1; a missing key gets `defaultValue` written as 1 or 0.
+        bool GetBool(std::string_view id, bool defaultValue);
+        void SetBool(std::string_view id, bool value);
+
+        /// The level number, counted from 1. [Default: 1]
+        int GetLevel();
+        /// Stores any level number (no clamping).
+        void SetLevel(int level);
+        void GoToNextLevel();
+        /// One level back, never below 1.
+        void GoToPrevLevel();
+        /// Same as `SetLevel`.
+        void ForceLevel(int level);
+
+        int GetLevelTries();
+        void AddLevelTry();
+        void ResetLevelTries();
+
+        void CountNewGame();
+        int GetGameCount();
+        void SetGameCount(int gameCount);
+
+        int GetLastScore();
+        void SetLastScore(int lastScore);
+        /// The high score; `SetHighScore` writes without comparing.
+        int GetHighScore();
+        void SetHighScore(int highScore);
+
+        /// The player's name. [Default: "Player"]
+        std::string GetPlayerName();
+        void SetPlayerName(std::string_view playerName);
+
+        /// [Default: true]
+        bool GetSoundEnabled();
+        void SetSoundEnabled(bool enabled);
+        /// [Default: true]
+        bool GetHapticsEnabled();
+        void SetHapticsEnabled(bool enabled);
+
+        /// Deletes every key of the store (not only the keys above), then writes the save version.
+        void ClearSave();
+        /// Asks the store to write everything to its file now.
+        void ForceSave();
+
+        template <class B>
+        static void Reflect(engine::TypeBuilder<B>& b)
+        {
+            SingletonMB<SaveManager>::Reflect(b);
+            b.Field("m_saveVersion", &SaveManager::m_saveVersion);
+            b.Field("m_clearSave", &SaveManager::m_clearSave);
+        }
+
+    private:
+        /// Save version of this build ("Usefull to force a save reset in builds"). [Default: "1.0"]
+        std::string m_saveVersion = "1.0";
+        /// "Clear save on play in editor mode": an editor matter, never read at run time.
+        /// [Default: false]
+        bool m_clearSave = false;
+    };
+}

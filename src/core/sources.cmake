@@ -1,0 +1,11 @@
+list(APPEND SPELLSLING_GAME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/BaseGameManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CoreTypes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FSMBehaviour.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IdList.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MinMaxFloat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MinMaxInt.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Pool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SaveManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StateManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TransformUtils.cpp)
