@@ -1,0 +1,102 @@
+#include "engine/services/internal/OutboxWriter.h"
+
+#include "engine/log/Log.h"
+
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+#include <utility>
+
+namespace engine
+{
+    OutboxWriter::OutboxWriter(std::filesystem::path path, std::string logTag)
+        : m_path(std::move(path)), m_logTag(std::move(logTag))
+    {
+    }
+
+    OutboxWriter::~OutboxWriter()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool OutboxWriter::Open()
+    {
+        std::error_code error;
+        std::filesystem::create_directories(m_path.parent_path(), error);
+        if (error)
+        {
+            ReportFailure("cannot create the folder (" + error.message() + ")");
+            return false;
+        }
+
+        // A run that stopped mid-write leaves a last line without its newline.
+        {
+            std::ifstream existing(m_path, std::ios::binary | std::ios::ate);
+            if (existing && existing.tellg() > 0)
+            {
+                existing.seekg(-1, std::ios::end);
+                char last = '\n';
+                existing.get(last);
+                if (last != '\n')
+                {
+                    m_needsNewline = true;
+                    Log::Warning(m_logTag + " " + m_path.string() +
+                                 ": the last line was cut short; new records start on the next line");
+                }
+            }
+        }
+
+        m_fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (m_fd < 0)
+        {
+            ReportFailure(std::string("cannot open for appending (") + std::strerror(errno) + ")");
+            return false;
+        }
+        return true;
+    }
+
+    bool OutboxWriter::Append(std::string_view line)
+    {
+        if (m_fd < 0 && !Open())
+            return false;
+
+        // One write per record, so that another writer's line never lands inside this one.
+        static const char c_Newline = '\n';
+        iovec parts[3];
+        int count = 0;
+        if (m_needsNewline)
+            parts[count++] = {const_cast<char*>(&c_Newline), 1};
+        parts[count++] = {const_cast<char*>(line.data()), line.size()};
+        parts[count++] = {const_cast<char*>(&c_Newline), 1};
+        size_t total = line.size() + 1 + (m_needsNewline ? 1 : 0);
+
+        ssize_t written;
+        do
+            written = ::writev(m_fd, parts, count);
+        while (written < 0 && errno == EINTR);
+        if (written != static_cast<ssize_t>(total))
+        {
+            // Part of the record may have reached the file: start the next one on a fresh line.
+            m_needsNewline = true;
+            ReportFailure(written < 0 ? std::string("cannot append a record (") + std::strerror(errno) + ")"
+                                      : std::string("a record was cut short (disk full?)"));
+            return false;
+        }
+        m_needsNewline = false;
+        return true;
+    }
+
+    void OutboxWriter::ReportFailure(const std::string& what)
+    {
+        if (m_reportedFailure)
+            return;
+        m_reportedFailure = true;
+        Log::Error(m_logTag + " " + m_path.string() + ": " + what + "; records are not kept");
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// Private to engine_services.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace engine
+{
+    /// The ids a service client keeps across runs (user id, app-instance id, session count), in a
+    /// small JSON object beside its outbox.
+    ///
+    /// Ids are random 128-bit values drawn from `std::random_device`: they are the install's identity,
+    /// not game randomness, so they never touch the game's seeded generator. A file that is not a JSON
+    /// object, or a field that is not a valid id, is replaced with a logged warning naming the file
+    /// and the field. An empty path keeps the ids for this run only.
+    class ServiceIdsFile
+    {
+    public:
+        ServiceIdsFile(std::filesystem::path path, std::string logTag);
+
+        /// The id stored under `field`, or a new one that is stored from now on.
+        std::string Id(std::string_view field);
+        /// The counter stored under `field` plus one, stored from now on (1 the first time).
+        std::int64_t NextCount(std::string_view field);
+
+        /// A new random id: 32 lowercase hex digits.
+        static std::string NewRandomId();
+
+    private:
+        void Load();
+        void Save();
+        void Replace(std::string_view field, const std::string& why);
+
+        std::filesystem::path m_path;
+        std::string m_logTag;
+        nlohmann::json m_values = nlohmann::json::object();
+        bool m_loaded = false;
+        bool m_reportedSaveFailure = false;
+    };
+}
