@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/Options.h"
+
+#include <memory>
+#include <string>
+
+namespace engine
+{
+    class ContentLibrary;
+    class Engine;
+    class PreferenceStore;
+}
+
+namespace spellsling
+{
+    /// One run of the program: the engine, the content, the data folder and the preference store,
+    /// set up in an order that never writes to the data folder before the content is known good.
+    class GameSession
+    {
+    public:
+        explicit GameSession(Options options);
+        ~GameSession();
+
+        /// Runs the command of the options; returns the process status.
+        int Run();
+
+    private:
+        int Validate();
+        int RunHeadless();
+        /// Engine, types, content check, data folder, store, events, scene. Returns 0 or a status.
+        int Boot();
+        std::string ResolveContentDir() const;
+        std::string ResolveDataDir() const;
+
+        Options m_options;
+        std::unique_ptr<engine::Engine> m_engine;
+        std::unique_ptr<engine::ContentLibrary> m_content;
+        std::unique_ptr<engine::PreferenceStore> m_store;
+    };
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+namespace engine
+{
+    class ContentLibrary;
+}
+
+namespace spellsling
+{
+    /// What the game's systems need to know about this run.
+    struct SessionSettings
+    {
+        std::string DataDir;
+        std::string AnalyticsFail;
+    };
+
+    /// Registers every engine and game type with the reflection registry.
+    void RegisterGameTypes();
+    /// Content-level settings of the engine (layer names).
+    void ConfigureContent(engine::ContentLibrary& content);
+    /// Run-level settings of the game's services (analytics data folder, failure switches).
+    void ConfigureSession(const SessionSettings& settings);
+    /// Connects the observable events of the loaded scene to the events log.
+    void AttachEventLog();
+}

@@ -1,0 +1,104 @@
+#include "app/Program.h"
+
+#include "app/GameSession.h"
+#include "app/Options.h"
+#include "engine/log/Log.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+
+namespace spellsling
+{
+    namespace
+    {
+        constexpr const char* c_Version = "spellsling 0.1.0";
+
+        void AddCommonOptions(CLI::App& cmd, Options& o)
+        {
+            cmd.add_option("--data-dir", o.DataDir, "Folder of the saved progress, settings and analytics outboxes");
+            cmd.add_option("--content", o.ContentDir, "Content folder to play from");
+            cmd.add_option("--seed", o.Seed, "Seed of the shared random generator");
+            cmd.add_flag("--headless", o.Headless, "Run without a window, on the virtual clock");
+            cmd.add_option("--events", o.EventsFile, "Write observable events as JSON lines to FILE");
+            cmd.add_option("--log-level", o.LogLevel, "debug, info, warning, error or off")
+                ->check(CLI::IsMember({"debug", "info", "warning", "error", "off"}));
+            cmd.add_option("--size", o.Size, "Screen size WxH in pixels");
+            cmd.add_option("--safe-area", o.SafeArea, "Safe area x,y,w,h in pixels");
+            cmd.add_option("--analytics-fail", o.AnalyticsFail, "Make an analytics client fail to start")
+                ->check(CLI::IsMember({"facebook_analytics", "firebase_analytics"}));
+        }
+    }
+
+    int RunProgram(int argc, char** argv)
+    {
+        Options o;
+        CLI::App app{"Spellsling: throw spells at ragdoll enemies across a chain of arenas."};
+        app.set_version_flag("--version", c_Version);
+        app.require_subcommand(0, 1);
+        app.fallthrough();
+        AddCommonOptions(app, o);
+
+        CLI::App* play = app.add_subcommand("play", "Play the game in a window (the default)");
+        CLI::App* run = app.add_subcommand("run", "Run the main scene without input");
+        auto* frames = run->add_option("--frames", o.Frames, "Number of frames to run")->check(CLI::PositiveNumber);
+        run->add_option("--seconds", o.Seconds, "Seconds of game time to run")
+            ->check(CLI::PositiveNumber)
+            ->excludes(frames);
+        CLI::App* autoplay = app.add_subcommand("autoplay", "Let the bot play levels through the real input paths");
+        autoplay->add_option("--levels", o.Levels, "Number of levels to play")->check(CLI::PositiveNumber);
+        autoplay->add_option("--policy", o.Policy, "win, lose or random")
+            ->check(CLI::IsMember({"win", "lose", "random"}));
+        autoplay->add_option("--script", o.ScriptFile, "Input script to replay")->check(CLI::ExistingFile);
+        CLI::App* shot = app.add_subcommand("shot", "Render one screen offscreen to a PNG file");
+        shot->add_option("--state", o.State, "menu, game, success or failed")
+            ->check(CLI::IsMember({"menu", "game", "success", "failed"}));
+        shot->add_option("--out", o.Out, "PNG file to write")->required();
+        CLI::App* icons = app.add_subcommand("icons", "Render icon pictures of the models");
+        icons->add_option("--out", o.Out, "Folder for the PNG files")->required();
+        CLI::App* validate = app.add_subcommand("validate", "Check every content file");
+        validate->add_option("dir", o.ValidateDir, "Content folder to check (default: the game's)");
+
+        try
+        {
+            app.parse(argc, argv);
+        }
+        catch (const CLI::CallForHelp& e)
+        {
+            return app.exit(e);
+        }
+        catch (const CLI::CallForVersion& e)
+        {
+            return app.exit(e);
+        }
+        catch (const CLI::ParseError& e)
+        {
+            std::fprintf(stderr, "spellsling: error: %s\n\n", e.what());
+            std::cerr << app.help();
+            return 2;
+        }
+
+        if (run->parsed())
+            o.Command = "run";
+        else if (autoplay->parsed())
+            o.Command = "autoplay";
+        else if (shot->parsed())
+            o.Command = "shot";
+        else if (icons->parsed())
+            o.Command = "icons";
+        else if (validate->parsed())
+            o.Command = "validate";
+        else
+            o.Command = "play";
+        (void)play;
+
+        engine::LogLevel level = engine::LogLevel::Info;
+        engine::Log::ParseLevel(o.LogLevel, level);
+        engine::Log::SetThreshold(level);
+        engine::Log::AddConsoleSink();
+
+        GameSession session(o);
+        return session.Run();
+    }
+}

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+    struct RunResult
+    {
+        int Status = -1;
+        std::string Output;
+    };
+
+    // Runs the real executable, as a player's shell would, and collects its status and output.
+    RunResult RunSpellsling(const std::string& args)
+    {
+        std::string cmd = std::string("'") + SPELLSLING_EXECUTABLE + "' " + args + " 2>&1";
+        RunResult r;
+        FILE* pipe = popen(cmd.c_str(), "r");
+        if (!pipe)
+            return r;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
+            r.Output.append(buf, n);
+        int raw = pclose(pipe);
+        r.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return r;
+    }
+
+    std::string ReadFile(const fs::path& p)
+    {
+        std::ifstream in(p);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    class CommandLineTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            char pattern[] = "/tmp/spellsling-cli-XXXXXX";
+            m_tmp = mkdtemp(pattern);
+            m_data = m_tmp / "data";
+        }
+        void TearDown() override { fs::remove_all(m_tmp); }
+
+        std::string Common() const { return "--data-dir '" + m_data.string() + "' --content '" SPELLSLING_CONTENT_DIR "'"; }
+
+        fs::path m_tmp;
+        fs::path m_data;
+    };
+}
+
+TEST_F(CommandLineTest, HelpAndVersionSucceed)
+{
+    RunResult help = RunSpellsling("--help");
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_NE(help.Output.find("validate"), std::string::npos);
+    EXPECT_NE(help.Output.find("--data-dir"), std::string::npos);
+    RunResult version = RunSpellsling("--version");
+    EXPECT_EQ(version.Status, 0);
+    EXPECT_NE(version.Output.find("spellsling 0.1.0"), std::string::npos);
+}
+
+TEST_F(CommandLineTest, UnknownOptionOrSubcommandIsAnErrorWithUsage)
+{
+    for (const char* args : {"--bogus", "frobnicate", "run --frames -3", "run --frames 2 --seconds 1"})
+    {
+        RunResult r = RunSpellsling(args);
+        EXPECT_EQ(r.Status, 2) << args;
+        EXPECT_NE(r.Output.find("spellsling: error:"), std::string::npos) << args << "\n" << r.Output;
+        EXPECT_NE(r.Output.find("Usage:"), std::string::npos) << args;
+    }
+}
+
+TEST_F(CommandLineTest, HeadlessRunEntersMenuAndLogsTheStateChange)
+{
+    fs::path events = m_tmp / "events.jsonl";
+    RunResult r = RunSpellsling("run --headless --frames 5 " + Common() + " --events '" + events.string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    std::string log = ReadFile(events);
+    EXPECT_NE(log.find(R"({"frame":1,"time":0.017,"event":"state","state":"menu"})"), std::string::npos) << log;
+    EXPECT_TRUE(fs::exists(m_data / "prefs.sqlite"));
+}
+
+TEST_F(CommandLineTest, BadContentIsRefusedBeforeTheDataFolderIsTouched)
+{
+    fs::path content = m_tmp / "content";
+    fs::copy(SPELLSLING_CONTENT_DIR, content, fs::copy_options::recursive);
+    fs::create_directories(content / "prefabs");
+    std::ofstream(content / "prefabs" / "broken.json") << "{\n  \"name\": \"Broken\",\n  \"components\": [{\"type\": \"NoSuchThing\"}]\n}\n";
+    RunResult r = RunSpellsling("run --headless --frames 5 --data-dir '" + m_data.string() + "' --content '" +
+                                content.string() + "'");
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_NE(r.Output.find("prefabs/broken.json:3 at /components/0/type: unknown component type \"NoSuchThing\""),
+              std::string::npos)
+        << r.Output;
+    EXPECT_FALSE(fs::exists(m_data));
+
+    RunResult v = RunSpellsling("validate '" + content.string() + "'");
+    EXPECT_EQ(v.Status, 2);
+    EXPECT_NE(v.Output.find("prefabs/broken.json"), std::string::npos);
+}
+
+TEST_F(CommandLineTest, ShippedContentValidates)
+{
+    RunResult v = RunSpellsling("validate");
+    EXPECT_EQ(v.Status, 0) << v.Output;
+}
+
+TEST_F(CommandLineTest, CorruptPreferenceFileIsMovedAsideAndTheRunGoesOn)
+{
+    fs::create_directories(m_data);
+    std::ofstream(m_data / "prefs.sqlite") << "this is not a database, just some bytes that were left here";
+    RunResult r = RunSpellsling("run --headless --frames 3 " + Common());
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    bool movedAside = false;
+    for (const auto& e : fs::directory_iterator(m_data))
+        movedAside = movedAside || e.path().filename().string().rfind("prefs.sqlite.corrupt", 0) == 0;
+    EXPECT_TRUE(movedAside);
+    EXPECT_NE(r.Output.find("prefs.sqlite"), std::string::npos) << r.Output;
+}
