@@ -1,0 +1,531 @@
+#include "engine/tween/TweenRunner.h"
+
+#include "engine/log/Log.h"
+#include "engine/scene/Object.h"
+#include "engine/time/Time.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine
+{
+    using detail::c_NoSlot;
+    using detail::SequencePlacement;
+    using detail::TweenKind;
+    using detail::TweenSlot;
+
+    namespace
+    {
+        constexpr uint32_t c_ChunkShift = 8;
+        constexpr uint32_t c_ChunkSize = 1u << c_ChunkShift;
+
+        // Frame times add up in floats: a tween within this of its end (or of its delay) has
+        // reached it, so a 1 s tween ends on the 60th frame of 1/60 s. [Units: s]
+        constexpr float c_TimeEpsilon = 1e-5f;
+
+        TweenRunner* s_runner = nullptr;
+        // Generations are unique across runners, so a handle kept from an earlier engine never
+        // matches a slot of a later one.
+        uint32_t s_nextGeneration = 1;
+
+        uint32_t NextGeneration()
+        {
+            uint32_t g = s_nextGeneration++;
+            if (s_nextGeneration == 0)
+                s_nextGeneration = 1;
+            return g;
+        }
+
+        int Components(TweenValueKind kind)
+        {
+            switch (kind)
+            {
+            case TweenValueKind::Float: return 1;
+            case TweenValueKind::Vector2: return 2;
+            case TweenValueKind::Vector3: return 3;
+            default: return 4;
+            }
+        }
+
+        bool LinkDead(const TweenSlot& s) { return s.Link && !s.Link->Alive; }
+    }
+
+    TweenRunner::TweenRunner()
+    {
+        s_runner = this;
+        m_stageCallback = Engine::Get().AddStageCallback(FrameStage::Tweens, 0, [this] { Update(); });
+    }
+
+    TweenRunner::~TweenRunner()
+    {
+        if (Engine::Exists())
+            Engine::Get().RemoveStageCallback(m_stageCallback);
+        if (s_runner == this)
+            s_runner = nullptr;
+    }
+
+    TweenRunner* TweenRunner::Current()
+    {
+        if (s_runner)
+            return s_runner;
+        if (!Engine::Exists())
+            return nullptr;
+        return &Engine::Get().GetSystem<TweenRunner>();
+    }
+
+    TweenRunner* TweenRunner::Existing() { return s_runner; }
+
+    // ---- Pool ------------------------------------------------------------------------------
+
+    TweenSlot& TweenRunner::Slot(uint32_t index) { return m_chunks[index >> c_ChunkShift][index & (c_ChunkSize - 1)]; }
+
+    size_t TweenRunner::PoolCapacity() const { return m_chunks.size() * c_ChunkSize; }
+
+    uint32_t TweenRunner::Allocate()
+    {
+        if (m_free.empty())
+        {
+            const uint32_t base = static_cast<uint32_t>(m_chunks.size()) * c_ChunkSize;
+            m_chunks.push_back(std::make_unique<TweenSlot[]>(c_ChunkSize));
+            m_free.reserve(m_chunks.size() * c_ChunkSize);
+            m_active.reserve(m_chunks.size() * c_ChunkSize);
+            // Lowest index handed out first.
+            for (uint32_t i = c_ChunkSize; i-- > 0;)
+                m_free.push_back(base + i);
+        }
+        const uint32_t index = m_free.back();
+        m_free.pop_back();
+        TweenSlot& s = Slot(index);
+        s.Generation = NextGeneration();
+        return index;
+    }
+
+    void TweenRunner::Release(uint32_t index)
+    {
+        TweenSlot& s = Slot(index);
+        for (uint32_t c = s.FirstChild; c != c_NoSlot;)
+        {
+            const uint32_t next = Slot(c).NextSibling;
+            Release(c);
+            c = next;
+        }
+        // Reset in place: the slot's memory stays in the pool for the next tween.
+        s.Position = s.Delay = s.Duration = 0.0f;
+        s.Generation = 0;
+        s.Kind = TweenKind::Free;
+        s.Curve = c_DefaultEase;
+        s.RealTime = s.Snapping = s.Relative = s.Paused = s.Started = s.Done = false;
+        s.JumpHeight = 0.0f;
+        s.Jumps = 1;
+        s.Parent = s.FirstChild = s.LastChild = s.NextSibling = c_NoSlot;
+        s.Placement = SequencePlacement::Append;
+        s.InsertAt = 0.0f;
+        s.Target = nullptr;
+        s.Link.reset();
+        s.Get.Reset();
+        s.Set.Reset();
+        s.OnStart.Reset();
+        s.OnComplete.Reset();
+        m_free.push_back(index);
+    }
+
+    TweenSlot* TweenRunner::Resolve(const Tween& tween)
+    {
+        if (tween.m_generation == 0 || (tween.m_index >> c_ChunkShift) >= m_chunks.size())
+            return nullptr;
+        TweenSlot& s = Slot(tween.m_index);
+        return s.Generation == tween.m_generation ? &s : nullptr;
+    }
+
+    TweenSlot* TweenRunner::ResolveActive(const Tween& tween)
+    {
+        TweenSlot* s = Resolve(tween);
+        return (s && !s->Done) ? s : nullptr;
+    }
+
+    uint32_t TweenRunner::IndexOf(const Tween& tween) { return ResolveActive(tween) ? tween.m_index : c_NoSlot; }
+
+    // ---- Creation --------------------------------------------------------------------------
+
+    Tween TweenRunner::CreateValue(TweenValueKind kind, SmallFunction<void(float*)> getter,
+                                   SmallFunction<void(const float*)> setter, const float* end, float duration)
+    {
+        const uint32_t index = Allocate();
+        TweenSlot& s = Slot(index);
+        s.Kind = TweenKind::Value;
+        s.ValueKind = kind;
+        s.Duration = std::max(0.0f, duration);
+        std::copy(end, end + 4, s.End);
+        s.Get = std::move(getter);
+        s.Set = std::move(setter);
+        m_active.push_back(index);
+        return Tween(index, s.Generation);
+    }
+
+    Tween TweenRunner::CreateJump(SmallFunction<void(float*)> getter, SmallFunction<void(const float*)> setter,
+                                  const float* end, float height, int jumps, float duration)
+    {
+        Tween t = CreateValue(TweenValueKind::Vector3, std::move(getter), std::move(setter), end, duration);
+        TweenSlot& s = Slot(t.m_index);
+        s.Kind = TweenKind::Jump;
+        s.JumpHeight = height;
+        s.Jumps = std::max(1, jumps);
+        return t;
+    }
+
+    Tween TweenRunner::CreateEmpty(float duration, TweenCallback onComplete)
+    {
+        const uint32_t index = Allocate();
+        TweenSlot& s = Slot(index);
+        s.Kind = TweenKind::Empty;
+        s.Duration = std::max(0.0f, duration);
+        s.OnComplete = std::move(onComplete);
+        m_active.push_back(index);
+        return Tween(index, s.Generation);
+    }
+
+    Sequence TweenRunner::CreateSequence()
+    {
+        const uint32_t index = Allocate();
+        TweenSlot& s = Slot(index);
+        s.Kind = TweenKind::Sequence;
+        // A sequence keeps its members' timing unless asked otherwise.
+        s.Curve = Ease::Linear;
+        m_active.push_back(index);
+        return Sequence(index, s.Generation);
+    }
+
+    bool TweenRunner::AddMember(const Sequence& sequence, uint32_t memberIndex, SequencePlacement placement, float position)
+    {
+        TweenSlot* seq = ResolveActive(sequence);
+        if (!seq || seq->Kind != TweenKind::Sequence)
+            return false;
+        if (seq->Started)
+        {
+            Log::Warning("[Tweens] a sequence takes no members once it plays");
+            return false;
+        }
+        TweenSlot& member = Slot(memberIndex);
+        if (member.Parent != c_NoSlot || member.Started || member.Position > 0.0f)
+        {
+            Log::Warning("[Tweens] a tween already playing or in a sequence cannot join another sequence");
+            return false;
+        }
+        for (uint32_t a = sequence.m_index; a != c_NoSlot; a = Slot(a).Parent)
+        {
+            if (a == memberIndex)
+            {
+                Log::Warning("[Tweens] a sequence cannot contain itself");
+                return false;
+            }
+        }
+        member.Parent = sequence.m_index;
+        member.Placement = placement;
+        member.InsertAt = std::max(0.0f, position);
+        member.NextSibling = c_NoSlot;
+        if (seq->LastChild == c_NoSlot)
+            seq->FirstChild = memberIndex;
+        else
+            Slot(seq->LastChild).NextSibling = memberIndex;
+        seq->LastChild = memberIndex;
+        return true;
+    }
+
+    // ---- Timeline --------------------------------------------------------------------------
+
+    float TweenRunner::Layout(uint32_t index)
+    {
+        TweenSlot& s = Slot(index);
+        if (s.Kind != TweenKind::Sequence || s.Started)
+            return s.Duration;
+        float end = 0.0f;
+        float lastStart = 0.0f;
+        for (uint32_t c = s.FirstChild; c != c_NoSlot; c = Slot(c).NextSibling)
+        {
+            TweenSlot& m = Slot(c);
+            const float span = Layout(c);
+            float start = 0.0f;
+            switch (m.Placement)
+            {
+            case SequencePlacement::Append: start = end; break;
+            case SequencePlacement::Join: start = lastStart; break;
+            case SequencePlacement::Insert: start = m.InsertAt; break;
+            case SequencePlacement::Interval:
+                m.InsertAt = end;
+                end += span;
+                continue;
+            }
+            m.Placement = SequencePlacement::Insert;
+            m.InsertAt = start;
+            lastStart = start;
+            end = std::max(end, start + m.Delay + span);
+        }
+        s.Duration = end;
+        return end;
+    }
+
+    float TweenRunner::DurationOf(uint32_t index) { return Layout(index); }
+
+    void TweenRunner::Begin(TweenSlot& s)
+    {
+        s.Started = true;
+        if (s.Kind != TweenKind::Value && s.Kind != TweenKind::Jump)
+            return;
+        s.Get(s.Start);
+        const int n = Components(s.ValueKind);
+        if (s.ValueKind == TweenValueKind::Quaternion)
+        {
+            if (s.Relative)
+            {
+                const Quaternion q = TweenValueTraits<Quaternion>::Load(s.Start) * TweenValueTraits<Quaternion>::Load(s.End);
+                TweenValueTraits<Quaternion>::Store(q, s.End);
+            }
+            // The shortest way round: q and -q are the same rotation.
+            float dot = 0.0f;
+            for (int i = 0; i < 4; ++i)
+                dot += s.Start[i] * s.End[i];
+            if (dot < 0.0f)
+            {
+                for (float& v : s.End)
+                    v = -v;
+            }
+        }
+        else if (s.Relative)
+        {
+            for (int i = 0; i < n; ++i)
+                s.End[i] += s.Start[i];
+        }
+    }
+
+    void TweenRunner::Apply(TweenSlot& s, float t)
+    {
+        if (s.Kind != TweenKind::Value && s.Kind != TweenKind::Jump)
+            return;
+        const float e = EaseValue(s.Curve, t);
+        float out[4];
+        if (s.ValueKind == TweenValueKind::Quaternion)
+        {
+            const Quaternion a = TweenValueTraits<Quaternion>::Load(s.Start);
+            const Quaternion b = TweenValueTraits<Quaternion>::Load(s.End);
+            Quaternion q = t >= 1.0f ? b : glm::normalize(glm::slerp(a, b, e));
+            TweenValueTraits<Quaternion>::Store(q, out);
+        }
+        else
+        {
+            const int n = Components(s.ValueKind);
+            for (int i = 0; i < n; ++i)
+                out[i] = t >= 1.0f ? s.End[i] : s.Start[i] + (s.End[i] - s.Start[i]) * e;
+            if (s.Kind == TweenKind::Jump && t < 1.0f)
+            {
+                // Each hop is a parabola over its share of the time, at its peak halfway.
+                const float phase = t * static_cast<float>(s.Jumps);
+                const float f = phase - std::floor(phase);
+                out[1] += s.JumpHeight * 4.0f * f * (1.0f - f);
+            }
+            if (s.Snapping)
+            {
+                for (int i = 0; i < n; ++i)
+                    out[i] = std::round(out[i]);
+            }
+        }
+        s.Set(out);
+    }
+
+    bool TweenRunner::Step(uint32_t index, float position)
+    {
+        TweenSlot& s = Slot(index);
+        if (s.Done)
+            return true;
+        if (LinkDead(s))
+        {
+            Finish(index, false);
+            return true;
+        }
+        s.Position = position;
+        if (!s.Started)
+        {
+            if (position < s.Delay - c_TimeEpsilon)
+                return false;
+            Layout(index);
+            Begin(s);
+            if (s.OnStart)
+            {
+                s.OnStart();
+                if (s.Done)
+                    return true;
+            }
+        }
+        const float local = std::clamp(s.Position - s.Delay, 0.0f, s.Duration);
+        const bool finished = s.Position - s.Delay >= s.Duration - c_TimeEpsilon;
+        if (s.Kind == TweenKind::Sequence)
+        {
+            const float timeline = s.Duration > 0.0f ? EaseValue(s.Curve, local / s.Duration) * s.Duration : 0.0f;
+            for (uint32_t c = s.FirstChild; c != c_NoSlot; c = Slot(c).NextSibling)
+            {
+                TweenSlot& m = Slot(c);
+                if (m.Done || m.Placement == SequencePlacement::Interval)
+                    continue;
+                if (finished)
+                    Step(c, std::max(timeline - m.InsertAt, m.Delay + m.Duration));
+                else if (timeline >= m.InsertAt - c_TimeEpsilon)
+                    Step(c, timeline - m.InsertAt);
+                if (s.Done)
+                    return true;
+            }
+        }
+        else
+        {
+            const float t = finished ? 1.0f : (s.Duration > 0.0f ? local / s.Duration : 1.0f);
+            Apply(s, t);
+        }
+        if (!finished)
+            return false;
+        s.Done = true;
+        if (s.OnComplete)
+            s.OnComplete();
+        return true;
+    }
+
+    void TweenRunner::Finish(uint32_t index, bool complete)
+    {
+        TweenSlot& s = Slot(index);
+        if (s.Done)
+            return;
+        if (!complete || LinkDead(s))
+        {
+            s.Done = true;
+            for (uint32_t c = s.FirstChild; c != c_NoSlot; c = Slot(c).NextSibling)
+                Finish(c, false);
+            return;
+        }
+        // Completing runs the rest of the timeline at once, callbacks included.
+        Step(index, std::max(s.Position, s.Delay + Layout(index)));
+    }
+
+    // ---- Frame -----------------------------------------------------------------------------
+
+    void TweenRunner::Update()
+    {
+        const float gameDelta = Time::DeltaTime();
+        const float realDelta = Time::UnscaledDeltaTime();
+        // Tweens made by callbacks during this pass wait for the next frame.
+        const size_t count = m_active.size();
+        for (size_t i = 0; i < count; ++i)
+        {
+            const uint32_t index = m_active[i];
+            TweenSlot& s = Slot(index);
+            if (s.Done || s.Paused || s.Parent != c_NoSlot)
+                continue;
+            Step(index, s.Position + (s.RealTime ? realDelta : gameDelta));
+        }
+        size_t kept = 0;
+        for (size_t i = 0; i < m_active.size(); ++i)
+        {
+            const uint32_t index = m_active[i];
+            TweenSlot& s = Slot(index);
+            if (s.Parent != c_NoSlot)
+                continue; // driven by its sequence now
+            if (s.Done)
+            {
+                Release(index);
+                continue;
+            }
+            m_active[kept++] = index;
+        }
+        m_active.resize(kept);
+    }
+
+    // ---- Queries by target -----------------------------------------------------------------
+
+    int TweenRunner::FinishMatching(uint32_t index, const void* target, bool complete)
+    {
+        TweenSlot& s = Slot(index);
+        if (s.Done)
+            return 0;
+        if (target == nullptr || s.Target == target)
+        {
+            Finish(index, complete);
+            return 1;
+        }
+        int n = 0;
+        for (uint32_t c = s.FirstChild; c != c_NoSlot; c = Slot(c).NextSibling)
+            n += FinishMatching(c, target, complete);
+        return n;
+    }
+
+    bool TweenRunner::AnyMatching(uint32_t index, const void* target)
+    {
+        const TweenSlot& s = Slot(index);
+        if (s.Done)
+            return false;
+        if (s.Target == target)
+            return true;
+        for (uint32_t c = s.FirstChild; c != c_NoSlot; c = Slot(c).NextSibling)
+        {
+            if (AnyMatching(c, target))
+                return true;
+        }
+        return false;
+    }
+
+    int TweenRunner::CountActive(uint32_t index)
+    {
+        const TweenSlot& s = Slot(index);
+        if (s.Done)
+            return 0;
+        int n = 1;
+        for (uint32_t c = s.FirstChild; c != c_NoSlot; c = Slot(c).NextSibling)
+            n += CountActive(c);
+        return n;
+    }
+
+    int TweenRunner::KillTarget(const void* target, bool complete)
+    {
+        if (!target)
+            return 0;
+        int n = 0;
+        // Tweens that completion callbacks start meanwhile are left alone.
+        const size_t count = m_active.size();
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (Slot(m_active[i]).Parent == c_NoSlot)
+                n += FinishMatching(m_active[i], target, complete);
+        }
+        return n;
+    }
+
+    int TweenRunner::KillAll(bool complete)
+    {
+        int n = 0;
+        const size_t count = m_active.size();
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (Slot(m_active[i]).Parent == c_NoSlot)
+                n += FinishMatching(m_active[i], nullptr, complete);
+        }
+        return n;
+    }
+
+    bool TweenRunner::IsTweening(const void* target)
+    {
+        if (!target)
+            return false;
+        for (uint32_t index : m_active)
+        {
+            if (Slot(index).Parent == c_NoSlot && AnyMatching(index, target))
+                return true;
+        }
+        return false;
+    }
+
+    int TweenRunner::ActiveCount()
+    {
+        int n = 0;
+        for (uint32_t index : m_active)
+        {
+            if (Slot(index).Parent == c_NoSlot)
+                n += CountActive(index);
+        }
+        return n;
+    }
+}
