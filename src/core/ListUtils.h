@@ -2,6 +2,7 @@
 
 #include "engine/math/Random.h"
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -15,12 +16,12 @@ public:
     template <class T>
     static T& Random(std::vector<T>& ts)
     {
-        return ts.at(static_cast<size_t>(engine::Random::Range(0, static_cast<int>(ts.size()))));
+        return ts.at(static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(ts.size()))));
     }
     template <class T>
     static const T& Random(const std::vector<T>& ts)
     {
-        return ts.at(static_cast<size_t>(engine::Random::Range(0, static_cast<int>(ts.size()))));
+        return ts.at(static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(ts.size()))));
     }
 
     /// Shuffles in place with a forward Fisher-Yates pass: exactly n - 1 draws, none for n < 2.
@@ -31,7 +32,7 @@ public:
         for (int k = 0; k + 1 < n; ++k)
         {
             const int j = engine::Random::Range(k, n);
-            std::swap(ts[static_cast<size_t>(k)], ts[static_cast<size_t>(j)]);
+            std::swap(ts[static_cast<std::size_t>(k)], ts[static_cast<std::size_t>(j)]);
         }
     }
 };
