@@ -5,6 +5,9 @@
 namespace Torvel::Analytics
 {
     std::unique_ptr<Analytics> Analytics::_sharedInstance;
+    Analytics::Observer Analytics::s_observer;
+
+    void Analytics::SetObserver(Observer observer) { s_observer = std::move(observer); }
 
     Analytics& Analytics::Instance()
     {
@@ -17,6 +20,8 @@ namespace Torvel::Analytics
                           IAnalyticsEngine::InitializationCallback onEngineInitializationComplete)
     {
         Analytics& hub = Instance();
+        if (s_observer)
+            s_observer(HubCall{"Setup", {}, {}, {}, {}, {}});
         for (std::unique_ptr<IAnalyticsEngine>& owned : engines)
         {
             if (!owned)
@@ -35,6 +40,8 @@ namespace Torvel::Analytics
     // The fan-outs walk by index: an engine's call may lead to a new registration.
     void Analytics::OnResume()
     {
+        if (s_observer)
+            s_observer(HubCall{"OnResume", {}, {}, {}, {}, {}});
         auto& engines = Instance()._engines;
         for (size_t i = 0; i < engines.size(); ++i)
             engines[i]->OnResume();
@@ -42,6 +49,8 @@ namespace Torvel::Analytics
 
     void Analytics::LogLevelStart(std::string_view world, std::string_view level, std::string_view sublevel)
     {
+        if (s_observer)
+            s_observer(HubCall{"LogLevelStart", world, level, sublevel, {}, {}});
         auto& engines = Instance()._engines;
         for (size_t i = 0; i < engines.size(); ++i)
             engines[i]->LogLevelStart(world, level, sublevel);
@@ -50,6 +59,8 @@ namespace Torvel::Analytics
     void Analytics::LogLevelEnd(bool success, std::string_view world, std::string_view level,
                                 std::string_view sublevel, std::optional<int> score)
     {
+        if (s_observer)
+            s_observer(HubCall{"LogLevelEnd", world, level, sublevel, success, score});
         auto& engines = Instance()._engines;
         for (size_t i = 0; i < engines.size(); ++i)
             engines[i]->LogLevelEnd(success, world, level, sublevel, score);

@@ -4,6 +4,7 @@
 #include "analytics/IAnalyticsEngine.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -14,9 +15,22 @@ namespace Torvel::Analytics
     /// The hub that fans every level event out to the registered analytics engines, in registration
     /// order. One shared instance lives from its first use to the end of the run and owns its
     /// engines; its engine list only grows. Main thread only.
+    /// One call of the hub, as the events log sees it.
+    struct HubCall
+    {
+        std::string_view Call; // "Setup", "OnResume", "LogLevelStart", "LogLevelEnd"
+        std::string_view World;
+        std::string_view Level;
+        std::string_view Sublevel;
+        std::optional<bool> Success;
+        std::optional<int> Score;
+    };
+
     class Analytics
     {
     public:
+        using Observer = std::function<void(const HubCall&)>;
+
         /// The shared hub, created with no engines on first use.
         static Analytics& Instance();
 
@@ -32,6 +46,9 @@ namespace Torvel::Analytics
         static void LogLevelEnd(bool success, std::string_view world, std::string_view level,
                                 std::string_view sublevel, std::optional<int> score = std::nullopt);
 
+        /// Installs a hook that sees every hub call before it fans out (the events log); empty removes it.
+        static void SetObserver(Observer observer);
+
         /// Drops the shared hub and its engines, so that the next use starts from an empty one.
         static void ResetForTests();
 
@@ -42,6 +59,7 @@ namespace Torvel::Analytics
         Analytics() = default;
 
         static std::unique_ptr<Analytics> _sharedInstance;
+        static Observer s_observer;
         std::vector<std::unique_ptr<IAnalyticsEngine>> _engines;
     };
 }

@@ -128,13 +128,14 @@ namespace spellsling
         settings.AnalyticsFail = m_options.AnalyticsFail;
         ConfigureSession(settings);
 
+        AttachEventLog();
         std::string error;
         if (!m_content->LoadScene("main", error))
         {
             std::fprintf(stderr, "error: %s\n", error.c_str());
             return 2;
         }
-        AttachEventLog();
+        AttachSceneEvents();
         return 0;
     }
 
@@ -147,7 +148,16 @@ namespace spellsling
             frames = *m_options.Frames;
         else if (m_options.Seconds)
             frames = static_cast<int>(std::ceil(*m_options.Seconds * 60.0));
-        m_engine->RunFrames(frames);
+        if (m_options.ResumeAt && *m_options.ResumeAt <= frames)
+        {
+            // A scripted pause and resume stands for the player leaving the app and coming back.
+            m_engine->RunFrames(*m_options.ResumeAt - 1);
+            m_engine->SendApplicationPause(true);
+            m_engine->SendApplicationPause(false);
+            m_engine->RunFrames(frames - *m_options.ResumeAt + 1);
+        }
+        else
+            m_engine->RunFrames(frames);
         engine::Log::Info("Ran " + std::to_string(engine::Time::FrameCount()) + " frames (" +
                           std::to_string(engine::Time::GameTime()) + " s of game time)");
         return 0;

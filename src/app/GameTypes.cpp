@@ -1,22 +1,62 @@
 #include "app/GameTypes.h"
 
+#include "analytics/Analytics.h"
+#include "analytics/AnalyticsManager.h"
 #include "core/CoreTypes.h"
 #include "core/StateManager.h"
 #include "engine/app/EventLog.h"
 #include "engine/assets/ContentLibrary.h"
+#include "engine/log/Log.h"
+#include "engine/scene/Engine.h"
+#include "engine/services/ServiceDispatcher.h"
+#include "engine/services/ServiceFailures.h"
 
 namespace spellsling
 {
     void RegisterGameTypes()
     {
         RegisterCoreTypes();
+        engine::TypeRegistry::Get().RegisterComponent<Vexa::Core::AnalyticsManager>("AnalyticsManager");
     }
 
     void ConfigureContent(engine::ContentLibrary& content) { (void)content; }
 
-    void ConfigureSession(const SessionSettings& settings) { (void)settings; }
+    void ConfigureSession(const SessionSettings& settings)
+    {
+        Torvel::Analytics::AnalyticsConfig analytics;
+        analytics.DataFolder = settings.DataDir;
+        Vexa::Core::AnalyticsManager::SetConfig(analytics);
+        engine::ServiceFailures::Clear();
+        if (!settings.AnalyticsFail.empty())
+        {
+            if (auto result = engine::ServiceFailures::SetFailing(settings.AnalyticsFail); !result)
+                engine::Log::Error(result.Message);
+        }
+        // Service clients complete on the main thread, at the start of a later frame.
+        engine::Engine::Get().AddStageCallback(engine::FrameStage::Input, 0, [] { engine::ServiceDispatcher::Pump(); });
+    }
 
     void AttachEventLog()
+    {
+        if (!engine::EventLog::IsOpen())
+            return;
+        Torvel::Analytics::Analytics::SetObserver([](const Torvel::Analytics::HubCall& call) {
+            engine::EventLog::Fields fields{{"call", std::string(call.Call)}};
+            if (call.Success)
+                fields.emplace_back("success", *call.Success);
+            if (!call.World.empty())
+                fields.emplace_back("world", std::string(call.World));
+            if (!call.Level.empty())
+                fields.emplace_back("level", std::string(call.Level));
+            if (!call.Sublevel.empty())
+                fields.emplace_back("sublevel", std::string(call.Sublevel));
+            if (call.Score)
+                fields.emplace_back("score", static_cast<int64_t>(*call.Score));
+            engine::EventLog::Record("analytics", fields);
+        });
+    }
+
+    void AttachSceneEvents()
     {
         if (!engine::EventLog::IsOpen())
             return;

@@ -22,6 +22,8 @@ namespace spellsling
     void ConfigureContent(engine::ContentLibrary& content);
     /// Run-level settings of the game's services (analytics data folder, failure switches).
     void ConfigureSession(const SessionSettings& settings);
-    /// Connects the observable events of the loaded scene to the events log.
+    /// Connects the game's services to the events log, before the scene loads.
     void AttachEventLog();
+    /// Connects the observable events of the loaded scene to the events log.
+    void AttachSceneEvents();
 }

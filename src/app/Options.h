@@ -18,6 +18,7 @@ namespace spellsling
         std::string LogLevel = "info";
         std::optional<int> Frames;
         std::optional<double> Seconds;
+        std::optional<int> ResumeAt;      // headless: pause and resume the application at this frame
         std::string ValidateDir;
         std::string Size = "1080x1920";
         std::string SafeArea;

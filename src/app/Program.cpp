@@ -46,6 +46,8 @@ namespace spellsling
         run->add_option("--seconds", o.Seconds, "Seconds of game time to run")
             ->check(CLI::PositiveNumber)
             ->excludes(frames);
+        run->add_option("--resume-at", o.ResumeAt, "Pause and resume the application at this frame")
+            ->check(CLI::PositiveNumber);
         CLI::App* autoplay = app.add_subcommand("autoplay", "Let the bot play levels through the real input paths");
         autoplay->add_option("--levels", o.Levels, "Number of levels to play")->check(CLI::PositiveNumber);
         autoplay->add_option("--policy", o.Policy, "win, lose or random")

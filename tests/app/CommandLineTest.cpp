@@ -92,6 +92,30 @@ TEST_F(CommandLineTest, HeadlessRunEntersMenuAndLogsTheStateChange)
     std::string log = ReadFile(events);
     EXPECT_NE(log.find(R"({"frame":1,"time":0.017,"event":"state","state":"menu"})"), std::string::npos) << log;
     EXPECT_TRUE(fs::exists(m_data / "prefs.sqlite"));
+    EXPECT_NE(log.find(R"("event":"analytics","call":"Setup")"), std::string::npos) << log;
+}
+
+TEST_F(CommandLineTest, ScriptedResumeReachesEveryAnalyticsEngine)
+{
+    fs::path events = m_tmp / "events.jsonl";
+    RunResult r = RunSpellsling("run --headless --frames 10 --resume-at 5 " + Common() + " --events '" +
+                                events.string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_NE(ReadFile(events).find(R"({"frame":4,"time":0.067,"event":"analytics","call":"OnResume"})"),
+              std::string::npos)
+        << ReadFile(events);
+    // The Facebook engine reports an activation on resume.
+    EXPECT_NE(ReadFile(m_data / "analytics" / "facebook_analytics.jsonl").find("fb_mobile_activate_app"),
+              std::string::npos);
+}
+
+TEST_F(CommandLineTest, AnalyticsFailureSwitchIsCheckedAndLeavesTheRunGoing)
+{
+    RunResult bad = RunSpellsling("run --headless --frames 2 --analytics-fail nobody " + Common());
+    EXPECT_EQ(bad.Status, 2);
+    RunResult r = RunSpellsling("run --headless --frames 10 --analytics-fail firebase_analytics " + Common());
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    EXPECT_NE(r.Output.find("Firebase"), std::string::npos) << r.Output;
 }
 
 TEST_F(CommandLineTest, BadContentIsRefusedBeforeTheDataFolderIsTouched)
