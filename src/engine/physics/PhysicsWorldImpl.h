@@ -1,0 +1,203 @@
+#pragma once
+
+// Private to engine_physics: the records behind the world's ids and the Bullet objects they own.
+//
+// Every body is a slot in `Bodies`; its colliders and joints are slots in `Colliders` and `Joints`.
+// A dynamic or kinematic body owns one btRigidBody whose shape is its single solid collider (when
+// that collider sits at the body's origin) or a compound of all of them. Static colliders and
+// triggers are collision objects of their own, which keeps a hit on them unambiguous and costs the
+// simulation nothing: static ones sleep, triggers pair with nothing in the broadphase and are
+// tested once per step by `contactTest`. Every collision object carries its collider slot in
+// `userIndex` (-1 for a compound rigid body, resolved through the child index) and its body slot
+// in `userIndex2`.
+
+#include "engine/physics/BulletConvert.h"
+#include "engine/physics/PhysicsWorld.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace engine
+{
+    /// Hands Bullet the pose a kinematic body must reach and notes which dynamic bodies moved.
+    class BodyMotionState final : public btMotionState
+    {
+    public:
+        BodyMotionState(std::vector<std::uint32_t>* moved, std::uint32_t slot, const btTransform& target)
+            : m_moved(moved), m_slot(slot), m_target(target)
+        {
+        }
+
+        // Bullet reads this when it creates the body and, for kinematic bodies, before each step.
+        void getWorldTransform(btTransform& worldTrans) const override { worldTrans = m_target; }
+        // Bullet calls this once per step for every awake dynamic body.
+        void setWorldTransform(const btTransform&) override { m_moved->push_back(m_slot); }
+
+        void SetTarget(const btTransform& target) { m_target = target; }
+
+    private:
+        std::vector<std::uint32_t>* m_moved;
+        std::uint32_t m_slot;
+        btTransform m_target;
+    };
+
+    struct ColliderRecord
+    {
+        std::uint32_t Generation = 0;
+        bool Alive = false;
+        std::uint32_t Body = 0;
+        ShapeType Type = ShapeType::Box;
+        btTransform Local = btTransform::getIdentity();
+        bool AtBodyOrigin = true;
+        bool Trigger = false;
+        bool Enabled = true;
+        void* UserData = nullptr;
+        std::unique_ptr<btCollisionShape> Shape;
+        // Triangle data stays alive as long as the mesh shape that points into it.
+        std::vector<float> MeshVertices;
+        std::vector<int> MeshIndices;
+        std::unique_ptr<btTriangleIndexVertexArray> MeshArray;
+        // Own collision object of a trigger or a static collider.
+        std::unique_ptr<btCollisionObject> Object;
+        bool ObjectInWorld = false;
+        // Trigger only: solid colliders inside after the last step, sorted.
+        std::vector<ColliderId> Inside;
+    };
+
+    struct BodyRecord
+    {
+        std::uint32_t Generation = 0;
+        bool Alive = false;
+        bool Enabled = true;
+        BodyType Type = BodyType::Static;
+        int Layer = 0;
+        void* UserData = nullptr;
+        float Mass = 1.0f;
+        bool UseGravity = true;
+        float Friction = 0.5f;
+        float Restitution = 0.0f;
+        bool Ccd = false;
+        float CcdMotionThreshold = 0.0f;
+        float CcdSweptSphereRadius = 0.0f;
+        // Pose of a static body; dynamic and kinematic ones keep theirs in the rigid body.
+        btTransform StaticTransform = btTransform::getIdentity();
+        std::unique_ptr<BodyMotionState> Motion;
+        std::unique_ptr<btRigidBody> Rigid;
+        std::unique_ptr<btCompoundShape> Compound;
+        bool RigidInWorld = false;
+        // Every collider, in creation order.
+        std::vector<std::uint32_t> Colliders;
+        // Solid colliders in the rigid body's shape, in compound child order.
+        std::vector<std::uint32_t> ShapeChildren;
+        std::vector<std::uint32_t> Joints;
+    };
+
+    /// One hit offered by Bullet to a ray query, before it becomes a `RaycastHit`.
+    struct RayCandidate
+    {
+        const btCollisionObject* Object = nullptr;
+        int Child = -1;
+        btScalar Fraction = 1.0f;
+        btVector3 Normal{0.0f, 0.0f, 0.0f};
+    };
+
+    enum class JointType
+    {
+        ConeTwist,
+        Hinge,
+    };
+
+    struct JointRecord
+    {
+        std::uint32_t Generation = 0;
+        bool Alive = false;
+        JointType Type = JointType::ConeTwist;
+        std::uint32_t BodyA = 0;
+        std::uint32_t BodyB = 0;
+        bool DisableCollision = true;
+        std::unique_ptr<btTypedConstraint> Constraint;
+        bool InWorld = false;
+    };
+
+    class PhysicsWorld::Impl
+    {
+    public:
+        explicit Impl(const PhysicsLayers& layers);
+        ~Impl();
+
+        // ---- Lookup: every public call goes through these; stale ids log and give null ----
+        BodyRecord* FindBody(BodyId id, const char* operation);
+        const BodyRecord* FindBody(BodyId id, const char* operation) const;
+        ColliderRecord* FindCollider(ColliderId id, const char* operation);
+        const ColliderRecord* FindCollider(ColliderId id, const char* operation) const;
+        JointRecord* FindJoint(JointId id, const char* operation);
+        const JointRecord* FindJoint(JointId id, const char* operation) const;
+
+        BodyId BodyIdOf(std::uint32_t slot) const { return BodyId{slot, Bodies[slot].Generation}; }
+        ColliderId ColliderIdOf(std::uint32_t slot) const { return ColliderId{slot, Colliders[slot].Generation}; }
+
+        // ---- Bodies ----
+        btTransform BodyTransform(const BodyRecord& body) const;
+        void ApplyType(BodyRecord& body);
+        void ApplyCcd(BodyRecord& body);
+        void RebuildRigidShape(std::uint32_t bodySlot);
+        void AddBodyToWorld(std::uint32_t bodySlot);
+        void RemoveBodyFromWorld(std::uint32_t bodySlot);
+        int FilterGroup(const BodyRecord& body) const;
+        int FilterMask(const BodyRecord& body) const;
+
+        // ---- Colliders ----
+        bool ShouldHaveOwnObject(const BodyRecord& body, const ColliderRecord& collider) const;
+        void SyncOwnObject(const BodyRecord& body, ColliderRecord& collider);
+        void SyncOwnObjects(const BodyRecord& body);
+        void AddOwnObject(const BodyRecord& body, ColliderRecord& collider);
+        void RemoveOwnObject(ColliderRecord& collider);
+        // The collider behind a query hit; `childIndex` is the compound child when there is one.
+        ColliderId ResolveCollider(const btCollisionObject* object, int childIndex) const;
+        void ForgetInsideTriggers(ColliderId collider);
+        void DestroyColliderSlot(std::uint32_t colliderSlot);
+
+        // ---- Joints ----
+        bool JointCanBeInWorld(const JointRecord& joint) const;
+        void RefreshJoint(JointRecord& joint);
+        void DestroyJointSlot(std::uint32_t jointSlot);
+        btRigidBody& ConstraintBody(std::uint32_t bodySlot);
+        btTransform ConstraintFrame(std::uint32_t bodySlot, const PhysicsPose& frame) const;
+
+        // ---- Step ----
+        void CollectMovedBodies();
+        void UpdateTriggers();
+
+        // Owned in construction order; destroyed in reverse after every body, shape and joint.
+        std::unique_ptr<btDefaultCollisionConfiguration> CollisionConfiguration;
+        std::unique_ptr<btCollisionDispatcher> Dispatcher;
+        std::unique_ptr<btBroadphaseInterface> Broadphase;
+        std::unique_ptr<btSequentialImpulseConstraintSolver> Solver;
+        std::unique_ptr<btDiscreteDynamicsWorld> World;
+        btEmptyShape EmptyShape;
+
+        PhysicsLayers Layers;
+        bool QueriesHitTriggers = true;
+        std::uint64_t StepCount = 0;
+        int LiveBodies = 0;
+
+        std::vector<BodyRecord> Bodies;
+        std::vector<std::uint32_t> FreeBodies;
+        std::vector<ColliderRecord> Colliders;
+        std::vector<std::uint32_t> FreeColliders;
+        std::vector<JointRecord> Joints;
+        std::vector<std::uint32_t> FreeJoints;
+        // Live trigger colliders, ascending, which is the order of their reports.
+        std::vector<std::uint32_t> Triggers;
+
+        std::vector<std::uint32_t> MovedSlots;
+        std::vector<BodyId> Moved;
+        std::vector<TriggerEvent> Events;
+        std::vector<ColliderId> ScratchInside;
+        std::vector<ColliderId> ScratchColliders;
+        std::vector<RayCandidate> ScratchRays;
+    };
+}
