@@ -1,0 +1,43 @@
+#pragma once
+
+#include "engine/nav/NavMeshBuildSettings.h"
+#include "engine/nav/detail/NavTileCache.h"
+#include "engine/nav/detail/NavTileLink.h"
+#include "engine/nav/detail/RecastBuildContext.h"
+
+#include <Recast.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace engine::detail
+{
+    /// Runs one tile through Recast (triangles to polygons) and turns cached polygons plus the
+    /// links touching the tile into a Detour tile blob.
+    class NavTileBuilder
+    {
+    public:
+        explicit NavTileBuilder(const NavMeshBuildSettings& settings);
+
+        /// Cells along a tile's side.
+        int TileCells() const { return m_config.tileSize; }
+        /// Border voxelised around a tile so that its edges match its neighbours'. [Units: m]
+        float BorderWidth() const { return static_cast<float>(m_config.borderSize) * m_config.cs; }
+
+        /// Voxelises the triangles `tris` (indices into `verts`) for the tile whose x–z square
+        /// runs from `tileMin` to `tileMax`. A tile without walkable ground succeeds with no polygons.
+        bool Voxelise(NavTileCoord coord, const float* tileMin, const float* tileMax, std::span<const float> verts,
+                      std::span<const int> tris, NavTileCache& out, std::string& error);
+
+        /// Makes the Detour blob of a cached tile with the given links (those with an end in the
+        /// tile). The caller owns `data` and frees it with dtFree.
+        bool CreateTileData(const NavTileCache& tile, std::span<const NavTileLink> links, unsigned char*& data,
+                            int& size, std::string& error) const;
+
+    private:
+        NavMeshBuildSettings m_settings;
+        rcConfig m_config{};
+        mutable RecastBuildContext m_context;
+    };
+}
