@@ -146,7 +146,7 @@ namespace engine::detail
 
         for (NavAgentSlot& slot : Slots)
             if (slot.Used && slot.Enabled)
-                EnterCrowd(slot);
+                slot.Enabled = EnterCrowd(slot);
     }
 
     bool NavCrowdImpl::EnterCrowd(NavAgentSlot& slot)

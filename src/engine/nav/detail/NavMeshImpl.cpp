@@ -189,10 +189,13 @@ namespace engine::detail
             const NavTileCoord first = baked->CoordOf(low);
             const NavTileCoord last = baked->CoordOf(high);
             for (int z = std::max(0, first.Z); z <= std::min(baked->TilesZ - 1, last.Z); ++z)
+            {
                 for (int x = std::max(0, first.X); x <= std::min(baked->TilesX - 1, last.X); ++x)
-                    tileTriangles[static_cast<std::size_t>(z * baked->TilesX + x)].insert(
-                        tileTriangles[static_cast<std::size_t>(z * baked->TilesX + x)].end(),
-                        {indices[t], indices[t + 1], indices[t + 2]});
+                {
+                    std::vector<int>& bin = tileTriangles[static_cast<std::size_t>(z * baked->TilesX + x)];
+                    bin.insert(bin.end(), {indices[t], indices[t + 1], indices[t + 2]});
+                }
+            }
         }
         std::vector<float> flatVertices;
         flatVertices.reserve(vertices.size() * 3);
