@@ -1,6 +1,6 @@
 #include "core/ListUtils.h"
 
-#include "support/RandomTestSupport.h"
+#include "engine/scene/support/RandomTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "engine/scene/ContentValue.h"
 #include "engine/scene/Reflection.h"
 
-#include "support/RandomTestSupport.h"
+#include "engine/scene/support/RandomTestSupport.h"
 
 #include <gtest/gtest.h>
 
