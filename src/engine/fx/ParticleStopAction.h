@@ -1,0 +1,13 @@
+#pragma once
+
+namespace engine
+{
+    /// What happens to a system's object once the system has stopped (emission over, last
+    /// particle dead).
+    enum class ParticleStopAction
+    {
+        None,
+        Disable,
+        Destroy,
+    };
+}
