@@ -128,6 +128,22 @@ TEST_F(BaseGameManagerTest, DestroyedGameManagerNoLongerHearsStateChanges)
     EXPECT_EQ(states->OnStateChanged.HandlerCount(), handlers - 1);
 }
 
+TEST_F(BaseGameManagerTest, LaterCopyOfTheGameManagerRemovesItselfWithoutEnteringMenuAgain)
+{
+    GetScene().CreateGameObject("StateManager")->AddComponent<StateManager>();
+    ProbeGameManager* first = AddGameManager(60);
+    m_engine.Tick(1.0f / 60);
+    ASSERT_EQ(m_calls, (std::vector<std::string>{"game:menu"}));
+
+    ProbeGameManager* copy = AddGameManager(60);
+    engine::Ref<engine::GameObject> copyObject(&copy->GetGameObject());
+    m_engine.Tick(1.0f / 60);
+
+    EXPECT_FALSE(copyObject);
+    EXPECT_EQ(m_calls, (std::vector<std::string>{"game:menu"}));
+    EXPECT_EQ(BaseGameManager::Instance(), first);
+}
+
 namespace
 {
     class CompleteLevel : public BaseGameManagerTest

@@ -112,6 +112,15 @@ namespace engine
             Behaviour* b = ref.Get();
             if (!b || b->m_started)
                 continue;
+            // On its way out before its first frame (a duplicate singleton, say): it never starts.
+            bool doomed = b->m_destroyQueued;
+            for (const Transform* t = &b->GetTransform(); t && !doomed; t = t->GetParent())
+                doomed = t->GetGameObject().IsDestroyQueued();
+            if (doomed)
+            {
+                b->m_startQueued = false;
+                continue;
+            }
             if (!b->IsActiveAndEnabled() || !b->m_enabledCalled)
             {
                 // Switched off before its first frame: it starts when it is switched on again.

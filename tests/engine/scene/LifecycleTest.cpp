@@ -195,3 +195,18 @@ TEST_F(Lifecycle, OneFrameRunsFixedStepsUpdateDelayedCallsRoutinesLateUpdateThen
                                     "endOfFrame", "beforeDestruction"}));
     EXPECT_FALSE(doomed);
 }
+
+TEST_F(Lifecycle, BehaviourDestroyedBeforeItsFirstFrameNeverStartsOrUpdates)
+{
+    LifecycleProbe* parent = AddProbe("Parent");
+    AddProbe("Child", &parent->GetTransform());
+    LifecycleProbe* alone = AddProbe("Alone");
+    TakeJournal();
+
+    engine::Destroy(&parent->GetGameObject());
+    engine::Destroy(alone);
+    Frame();
+
+    EXPECT_EQ(TakeJournal(), (Calls{"Alone.OnDisable", "Alone.OnDestroy", "Child.OnDisable", "Child.OnDestroy",
+                                    "Parent.OnDisable", "Parent.OnDestroy"}));
+}
