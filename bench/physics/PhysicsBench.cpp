@@ -4,6 +4,8 @@
 // collapsing onto a ground box under gravity. "Step100" times the first 100 steps (everything
 // falling), "Step600" the first 600 (falling, then settling), "Settled" one step once every body
 // sleeps. Each reports `ms_per_step`, the mean over the steps it timed; scene building is not timed.
+// The plain scene uses the same Bullet settings as the engine (joint limit bias, box margins,
+// bounds refreshed for awake objects only), so that the difference is the engine's own cost.
 
 #include "engine/physics/PhysicsLayers.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -127,13 +129,14 @@ namespace
                     {
                         auto cone = std::make_unique<btConeTwistConstraint>(a, b, frameA, frameB);
                         cone->setLimit(glm::radians(joint.SwingSpan1), glm::radians(joint.SwingSpan2),
-                            glm::radians(joint.TwistSpan));
+                            glm::radians(joint.TwistSpan), 1.0f, ConeTwistJointDesc{}.LimitBias);
                         m_constraints.push_back(std::move(cone));
                     }
                     else
                     {
                         auto hinge = std::make_unique<btHingeConstraint>(a, b, frameA, frameB);
-                        hinge->setLimit(glm::radians(joint.LowerLimit), glm::radians(joint.UpperLimit));
+                        hinge->setLimit(
+                            glm::radians(joint.LowerLimit), glm::radians(joint.UpperLimit), 0.9f, HingeJointDesc{}.LimitBias);
                         m_constraints.push_back(std::move(hinge));
                     }
                     m_world->addConstraint(m_constraints.back().get(), true);

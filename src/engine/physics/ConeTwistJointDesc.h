@@ -24,6 +24,10 @@ namespace engine
         float SwingSpan2 = 45.0f;
         /// Twist limit either way about the frame's x axis. [Units: degrees] [Default: 30]
         float TwistSpan = 30.0f;
+        /// Share of a limit overshoot corrected per step. Bullet's usual 0.3 keeps a ragdoll joint
+        /// that rests on its limit under load jittering, and its pile awake. [Range: 0..1]
+        /// [Default: 0.1]
+        float LimitBias = 0.1f;
         /// Keeps the two bodies from colliding with each other. [Default: true]
         bool DisableCollision = true;
     };

@@ -23,6 +23,10 @@ namespace engine
         float LowerLimit = -90.0f;
         /// Highest angle. [Units: degrees] [Default: 90]
         float UpperLimit = 90.0f;
+        /// Share of a limit overshoot corrected per step. Bullet's usual 0.3 makes a hinge that
+        /// rests on its limit under load (a straight knee in a pile) jitter and never sleep.
+        /// [Range: 0..1] [Default: 0.05]
+        float LimitBias = 0.05f;
         /// Keeps the two bodies from colliding with each other. [Default: true]
         bool DisableCollision = true;
     };

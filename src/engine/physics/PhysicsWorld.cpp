@@ -1048,7 +1048,6 @@ namespace engine
         ColliderRecord& collider = impl.Colliders[slot];
         collider.Alive = true;
         collider.Body = bodyId.Index;
-        collider.Type = desc.Type;
         collider.Local = ToBullet(desc.LocalPose);
         collider.AtBodyOrigin = IsIdentity(desc.LocalPose);
         collider.Trigger = desc.IsTrigger;
@@ -1210,7 +1209,7 @@ namespace engine
             impl.ConstraintBody(joint->BodyB), impl.ConstraintFrame(joint->BodyA, desc.FrameA),
             impl.ConstraintFrame(joint->BodyB, desc.FrameB));
         constraint->setLimit(glm::radians(std::max(0.0f, desc.SwingSpan1)), glm::radians(std::max(0.0f, desc.SwingSpan2)),
-            glm::radians(std::max(0.0f, desc.TwistSpan)));
+            glm::radians(std::max(0.0f, desc.TwistSpan)), 1.0f, std::clamp(desc.LimitBias, 0.0f, 1.0f));
         joint->Constraint = std::move(constraint);
         return FinishJoint(impl, slot);
     }
@@ -1227,7 +1226,7 @@ namespace engine
             impl.ConstraintFrame(joint->BodyB, desc.FrameB));
         if (desc.UseLimits)
             constraint->setLimit(glm::radians(std::min(desc.LowerLimit, desc.UpperLimit)),
-                glm::radians(std::max(desc.LowerLimit, desc.UpperLimit)));
+                glm::radians(std::max(desc.LowerLimit, desc.UpperLimit)), 0.9f, std::clamp(desc.LimitBias, 0.0f, 1.0f));
         joint->Constraint = std::move(constraint);
         return FinishJoint(impl, slot);
     }

@@ -32,8 +32,8 @@ namespace engine
     /// entered and left each trigger. Everything that reports several things reports them in a
     /// fixed order, so the same calls in the same order give the same results.
     ///
-    /// Ids of destroyed objects are stale: every call with one logs a warning and does nothing
-    /// (or returns a neutral value). Main thread only.
+    /// Ids of destroyed objects are stale: any call with one but `IsAlive` logs a warning and does
+    /// nothing (or returns a neutral value). Main thread only.
     class PhysicsWorld
     {
     public:
@@ -160,7 +160,8 @@ namespace engine
 
         // ---- Queries -----------------------------------------------------------------------
 
-        /// Closest collider along a ray within `maxDistance`, on the layers of `mask`.
+        /// Closest collider along a ray within `maxDistance`, on the layers of `mask`. A collider
+        /// that the ray starts inside is not reported.
         bool Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, RaycastHit& outHit,
             LayerMask mask = LayerMask::Everything(),
             QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
@@ -189,6 +190,7 @@ namespace engine
         /// destroyed or disabled while inside leaves without an `Exit`.
         const std::vector<TriggerEvent>& TriggerEvents() const;
 
+        /// The Bullet side of the world, private to engine_physics.
         class Impl;
 
     private:

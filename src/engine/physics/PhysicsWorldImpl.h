@@ -49,7 +49,6 @@ namespace engine
         std::uint32_t Generation = 0;
         bool Alive = false;
         std::uint32_t Body = 0;
-        ShapeType Type = ShapeType::Box;
         btTransform Local = btTransform::getIdentity();
         bool AtBodyOrigin = true;
         bool Trigger = false;

@@ -203,6 +203,17 @@ namespace engine::test
         EXPECT_FALSE(m_world->SphereCast({0.0f, 0.0f, 0.0f}, 0.25f, {0.0f, 0.0f, 1.0f}, 4.2f, hit));
     }
 
+    TEST_F(PhysicsTest, RayStartingInsideMissesWhileSweepStartingInsideTouchesAtOnce)
+    {
+        ColliderId wall;
+        AddBody({0.0f, 0.0f, 5.0f}, 0.0f, Box({2.0f, 2.0f, 0.5f}), "Ground", false, &wall);
+        RaycastHit hit;
+        EXPECT_FALSE(m_world->Raycast({0.0f, 0.0f, 5.0f}, {0.0f, 0.0f, 1.0f}, 10.0f, hit));
+        ASSERT_TRUE(m_world->SphereCast({0.0f, 0.0f, 4.4f}, 0.2f, {0.0f, 0.0f, 1.0f}, 1.0f, hit));
+        EXPECT_EQ(hit.Collider, wall);
+        EXPECT_FLOAT_EQ(hit.Distance, 0.0f);
+    }
+
     namespace
     {
         class PhysicsFastSweepTest : public PhysicsTest, public ::testing::WithParamInterface<float>

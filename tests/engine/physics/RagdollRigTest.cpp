@@ -138,6 +138,26 @@ namespace engine::test
             EXPECT_GT(m_world->GetPose(ragdoll.Bodies[i]).Position.y, 0.0f) << rig.Bones[i].Name;
     }
 
+    TEST_F(PhysicsTest, PileOfRagdollsFallsAsleep)
+    {
+        // Ragdolls 1.5 m apart collapse onto each other; limbs end up resting on their joint
+        // limits under load, which must not keep the pile jittering awake.
+        AddGround();
+        const RagdollRigDesc rig = BuildHumanoidRig();
+        for (int i = 0; i < 8; ++i)
+            CreateRagdollBodies(*m_world, rig,
+                PhysicsPose{{1.5f * static_cast<float>(i % 3), 0.0f, 1.5f * static_cast<float>(i / 3)},
+                    glm::identity<glm::quat>()},
+                Layer("Ragdoll"));
+        int steps = 0;
+        while (m_world->AwakeBodyCount() > 0 && steps < 1500)
+        {
+            Steps(1);
+            ++steps;
+        }
+        EXPECT_EQ(m_world->AwakeBodyCount(), 0) << "still awake after 30 s";
+    }
+
     TEST_F(PhysicsTest, ElbowsBendForwardAndKneesBackward)
     {
         m_world->SetGravity(glm::vec3(0.0f));
