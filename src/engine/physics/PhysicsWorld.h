@@ -97,7 +97,8 @@ namespace engine
         /// Puts a body at a pose at once, without sweeping the way there (a teleport).
         void SetPose(BodyId body, const PhysicsPose& pose);
         /// Where a kinematic body must be at the end of the next step; the step moves it there with
-        /// the matching velocity, so contacts push what is in the way.
+        /// the matching velocity, so contacts push what is in the way. Any other body is put there
+        /// at once, as by `SetPose`.
         void MoveKinematic(BodyId body, const PhysicsPose& pose);
 
         /// Velocity of the centre of mass. [Units: m/s]
