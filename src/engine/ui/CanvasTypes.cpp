@@ -1,5 +1,7 @@
 #include "engine/ui/CanvasTypes.h"
 
+#include "engine/anim/AnimationProperties.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Reflection.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -39,5 +41,11 @@ namespace engine
         r.RegisterComponent<Label>("Label");
         r.RegisterComponent<Button>("Button");
         r.RegisterComponent<UIParticleRenderer>("UIParticleRenderer");
+
+        // Pop-up clips fade their panel through the UI group on the track's object.
+        AnimationProperties::Register("GroupAlpha", [](GameObject& target, float value) {
+            if (UIGroup* group = target.GetComponent<UIGroup>())
+                group->SetAlpha(value);
+        });
     }
 }

@@ -1,0 +1,33 @@
+#include "ui/FailedView.h"
+
+#include "core/BaseGameManager.h"
+#include "core/StateManager.h"
+#include "engine/ui/Button.h"
+#include "ui/ChildPart.h"
+
+namespace Vexa::UI
+{
+    void FailedView::Initialize()
+    {
+        UIView::Initialize();
+        m_textBackground = ChildObject(*this, "TextBackground");
+        m_retryButton = ChildPart<engine::Button>(*this, "RetryButton");
+    }
+
+    void FailedView::Open(const ViewParameters& parameters)
+    {
+        UIView::Open(parameters);
+        if (Vexa::Core::BaseGameManager* game = Vexa::Core::BaseGameManager::Instance())
+            game->CompleteLevel(false);
+        if (engine::GameObject* backdrop = m_textBackground.Get())
+            backdrop->SetActive(m_showUI);
+        if (engine::Button* retry = m_retryButton.Get())
+            retry->GetGameObject().SetActive(m_showUI);
+    }
+
+    void FailedView::OnRetryGameButtonClicked()
+    {
+        if (Vexa::Core::StateManager* states = Vexa::Core::StateManager::Instance())
+            states->ChangeState("menu");
+    }
+}

@@ -1,0 +1,60 @@
+#include "ui/InGameView.h"
+
+#include "core/SaveManager.h"
+#include "engine/scene/GameObject.h"
+#include "engine/ui/Label.h"
+#include "ui/ChildPart.h"
+#include "ui/LevelGauge.h"
+#include "ui/LevelProgress.h"
+
+#include <string>
+
+namespace Vexa::UI
+{
+    void InGameView::Initialize()
+    {
+        UIView::Initialize();
+        m_levelText = ChildPart<engine::Label>(*this, "SafeArea/LevelText");
+        m_levelGauge = ChildPart<::LevelGauge>(*this, "SafeArea/LevelGauge");
+    }
+
+    void InGameView::Open(const ViewParameters& parameters)
+    {
+        UIView::Open(parameters);
+        engine::Label* label = m_levelText.Get();
+        ::LevelGauge* gauge = m_levelGauge.Get();
+        if (label)
+            label->GetGameObject().SetActive(m_showUI);
+        if (gauge)
+            gauge->GetGameObject().SetActive(m_showUI);
+        if (m_showUI)
+        {
+            if (Vexa::Core::SaveManager* save = Vexa::Core::SaveManager::Instance(); save && label)
+                label->SetText("Level " + std::to_string(save->GetLevel()));
+            if (gauge)
+                gauge->Setup();
+        }
+        // One subscription per opening, even when a closing view is opened again.
+        LevelProgress::UnsubscribeEnemyDeath(m_enemyDeath);
+        m_enemyDeath = LevelProgress::SubscribeEnemyDeath([this] { UpdateLevelGauge(); });
+    }
+
+    void InGameView::Close()
+    {
+        UIView::Close();
+        LevelProgress::UnsubscribeEnemyDeath(m_enemyDeath);
+        m_enemyDeath = {};
+    }
+
+    void InGameView::OnDestroy()
+    {
+        LevelProgress::UnsubscribeEnemyDeath(m_enemyDeath);
+        m_enemyDeath = {};
+    }
+
+    void InGameView::UpdateLevelGauge()
+    {
+        if (::LevelGauge* gauge = m_levelGauge.Get())
+            gauge->UpdateFill();
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/EventHandle.h"
+
+#include <functional>
+
+namespace Vexa::UI
+{
+    /// Where the in-game screen meets the level flow: the count of living enemies of the level and
+    /// the enemies' death event. Kept in one place so the screens do not depend on how gameplay
+    /// exposes them; without a level manager there are no enemies, and without enemies no deaths.
+    class LevelProgress
+    {
+    public:
+        /// `LevelManager.RemainingEnemies` of the level manager instance, or 0 without one.
+        static int RemainingEnemies();
+        /// Subscribes `handler` to `Enemy.OnEnemyDeath`.
+        static Vexa::Core::EventHandle SubscribeEnemyDeath(std::function<void()> handler);
+        /// Takes a subscription of `SubscribeEnemyDeath` back.
+        static void UnsubscribeEnemyDeath(Vexa::Core::EventHandle handle);
+    };
+}

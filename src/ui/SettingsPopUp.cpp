@@ -1,0 +1,77 @@
+#include "ui/SettingsPopUp.h"
+
+#include "core/SaveManager.h"
+#include "engine/log/Log.h"
+#include "engine/scene/GameObject.h"
+#include "engine/ui/UrlOpener.h"
+#include "ui/ChildPart.h"
+#include "ui/HapticsSwitch.h"
+#include "ui/ToggleButton.h"
+
+namespace Vexa::UI
+{
+    void SettingsPopUp::Awake()
+    {
+        PopUp::Awake();
+        m_hasSoundButton = false;
+
+        if (engine::GameObject* sound = ChildObject(*this, "Content/SoundToggle"))
+        {
+            m_soundToggle = sound->GetComponentInChildren<ToggleButton>(true);
+            if (ToggleButton* toggle = m_soundToggle.Get())
+                m_soundSubscription = toggle->OnToggleChanged.Subscribe([this](bool on) { OnToggleSound(on); });
+            sound->SetActive(m_hasSoundButton);
+        }
+        if (engine::GameObject* haptics = ChildObject(*this, "Content/HapticsToggle"))
+        {
+            m_hapticsToggle = haptics->GetComponentInChildren<ToggleButton>(true);
+            if (ToggleButton* toggle = m_hapticsToggle.Get())
+                m_hapticsSubscription = toggle->OnToggleChanged.Subscribe([this](bool on) { OnToggleHaptics(on); });
+            haptics->SetActive(m_hasHapticsButton);
+        }
+        if (engine::GameObject* support = ChildObject(*this, "Content/SupportButton"))
+            support->SetActive(!m_supportURL.empty());
+        if (engine::GameObject* consent = ChildObject(*this, "Content/ConsentButton"))
+            consent->SetActive(false);
+    }
+
+    void SettingsPopUp::OnDestroy()
+    {
+        if (ToggleButton* toggle = m_soundToggle.Get())
+            toggle->OnToggleChanged.Unsubscribe(m_soundSubscription);
+        if (ToggleButton* toggle = m_hapticsToggle.Get())
+            toggle->OnToggleChanged.Unsubscribe(m_hapticsSubscription);
+    }
+
+    void SettingsPopUp::Open()
+    {
+        PopUp::Open();
+        // From here on a toggle event is the player's (or the stored value shown again), never the
+        // toggle's own creation.
+        m_applyToggles = true;
+        RefreshDisplay();
+    }
+
+    void SettingsPopUp::RefreshDisplay()
+    {
+        Vexa::Core::SaveManager* save = Vexa::Core::SaveManager::Instance();
+        ToggleButton* toggle = m_hapticsToggle.Get();
+        if (save && toggle)
+            toggle->SetSelected(save->GetHapticsEnabled());
+    }
+
+    void SettingsPopUp::OnToggleSound(bool enabled) { (void)enabled; }
+
+    void SettingsPopUp::OnToggleHaptics(bool enabled)
+    {
+        if (!m_applyToggles)
+            return;
+        HapticsSwitch::SetHapticsActive(enabled);
+        if (Vexa::Core::SaveManager* save = Vexa::Core::SaveManager::Instance())
+            save->SetHapticsEnabled(enabled);
+    }
+
+    void SettingsPopUp::OnContactSupportClicked() { engine::UrlOpener::Open(m_supportURL); }
+
+    void SettingsPopUp::OnRemoveConsentClicked() { engine::Log::Warning("Consent removal not implemented"); }
+}

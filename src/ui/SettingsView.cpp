@@ -1,0 +1,40 @@
+#include "ui/SettingsView.h"
+
+#include "engine/scene/GameObject.h"
+#include "engine/time/Time.h"
+#include "ui/SettingsPopUp.h"
+
+namespace Vexa::UI
+{
+    void SettingsView::Awake()
+    {
+        UIView::Awake();
+        // The base creation has hidden the view already: the search must include hidden objects.
+        m_popup = GetComponentInChildren<SettingsPopUp>(true);
+        if (SettingsPopUp* popup = m_popup.Get())
+            m_popupClosed = popup->OnCloseComplete.Subscribe([this] { OnPopupClosed(); });
+    }
+
+    void SettingsView::OnDestroy()
+    {
+        if (SettingsPopUp* popup = m_popup.Get())
+            popup->OnCloseComplete.Unsubscribe(m_popupClosed);
+    }
+
+    void SettingsView::Open(const ViewParameters& parameters)
+    {
+        UIView::Open(parameters);
+        if (SettingsPopUp* popup = m_popup.Get())
+            popup->Open();
+        if (m_PauseTimeScale)
+            engine::Time::SetTimeScale(0.0f);
+    }
+
+    void SettingsView::OnPopupClosed()
+    {
+        Close();
+        // Back to normal speed, not to whatever scale the game had before the pause.
+        if (m_PauseTimeScale)
+            engine::Time::SetTimeScale(1.0f);
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/scene/Object.h"
+#include "ui/UIView.h"
+
+namespace engine
+{
+    class Button;
+}
+
+namespace Vexa::UI
+{
+    /// The success screen ("success"). Opening it completes the level as won; its next-level
+    /// button goes back to the menu.
+    class SuccessView : public UIView
+    {
+    public:
+        void Initialize() override;
+        void Open(const ViewParameters& parameters) override;
+        /// Bound to "NextButton": enters "menu".
+        void OnNextLevelButtonClick();
+
+        template <class B>
+        static void Reflect(engine::TypeBuilder<B>& b)
+        {
+            UIView::Reflect(b);
+            b.Field("m_showUI", &SuccessView::m_showUI);
+        }
+
+    private:
+        /// Whether the next-level button is shown. [Default: true]
+        bool m_showUI = true;
+        engine::Ref<engine::Button> m_nextButton;
+    };
+}
