@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/SingletonMB.h"
+#include "engine/math/Math.h"
+#include "fx/ParticleData.h"
+#include "fx/ParticleIds.h"
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace engine
+{
+    class ParticleSystem;
+    class Transform;
+}
+
+namespace Vexa::FX::Particles
+{
+    /// Spawns visual effects by particle id: a new copy of the id's template each time, at a point
+    /// of the world (as a child of the registry's object) or under a given parent, optionally set
+    /// to destroy itself once it has stopped. It neither starts nor stops playback: a copy plays
+    /// as its template is set up to.
+    ///
+    /// An id resolves when it is in the "ParticleIds" list and has an entry in `m_particlesList`
+    /// (the first entry wins). Without the list at creation no id is listed, so every lookup warns
+    /// and yields none.
+    class ParticleManager : public SingletonMB<ParticleManager>
+    {
+    public:
+        /// The registry entries, in authored order.
+        std::vector<ParticleData> m_particlesList;
+
+        /// Registers the singleton and loads "ParticleIds".
+        void Awake() override;
+
+        /// The template of `id`, or nullptr (with a warning when the id is not listed).
+        engine::ParticleSystem* GetParticlePrefab(std::string_view id);
+        /// A copy at `position` with no rotation, under the registry's object.
+        engine::ParticleSystem* CreateParticle(std::string_view id, const engine::Vector3& position, bool selfDestruct);
+        /// A copy under `parent` at `localPosition`, with unit scale and no rotation.
+        engine::ParticleSystem* CreateParticle(std::string_view id, engine::Transform* parent,
+                                               const engine::Vector3& localPosition, bool selfDestruct);
+
+        template <class B>
+        static void Reflect(engine::TypeBuilder<B>& b)
+        {
+            SingletonMB<ParticleManager>::Reflect(b);
+            b.Field("m_particlesList", &ParticleManager::m_particlesList);
+        }
+
+    private:
+        std::shared_ptr<Vexa::FX::ParticleIds> m_ids;
+    };
+}

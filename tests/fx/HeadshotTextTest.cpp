@@ -1,0 +1,139 @@
+#include "fx/HeadshotText.h"
+
+#include "FxTestSupport.h"
+
+#include "core/Pool.h"
+#include "engine/fx/TextLabel.h"
+#include "engine/math/Random.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+#include "engine/time/Time.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+using engine::Vector3;
+using Vexa::Tools::Pool::Pool;
+
+namespace
+{
+    /// A pool holding the content's floating text under "headshot-text", one copy made.
+    class HeadshotTextTest : public fxtest::FxTest
+    {
+    protected:
+        HeadshotTextTest()
+        {
+            m_pool = GetScene().CreateGameObject("Pool")->AddComponent<Pool>();
+            engine::GameObject* tpl = Prefab("fx/headshot-text");
+            m_pool->RegisterObject(tpl->GetComponent<HeadshotText>(), 1);
+        }
+
+        HeadshotText* Take() { return static_cast<HeadshotText*>(m_pool->GetObject("headshot-text")); }
+        static engine::TextLabel& Label(HeadshotText* t) { return *t->GetComponent<engine::TextLabel>(); }
+        void Advance(float seconds) { m_engine.RunFrames(static_cast<int>(seconds / 0.025f + 0.5f), 0.025f); }
+        bool InPool(HeadshotText* t) const
+        {
+            return !t->GetGameObject().ActiveSelf() && t->GetTransform().GetParent() == &m_pool->GetTransform();
+        }
+
+        Pool* m_pool = nullptr;
+    };
+
+    const std::vector<std::string> c_Words = {"BOOM!", "POW!", "WHAM!", "ZAP!", "SMASH!", "NICE!"};
+}
+
+TEST_F(HeadshotTextTest, StartsAboveAndBeforeTheHitTiltedAndOffsetWithinItsRanges)
+{
+    const Vector3 hit(2.0f, 1.0f, 6.0f);
+    for (int i = 0; i < 20; ++i)
+    {
+        HeadshotText* text = Take();
+        ASSERT_NE(text, nullptr);
+        text->Setup(hit);
+        const Vector3 p = text->GetTransform().GetPosition();
+        EXPECT_NEAR(p.y, 1.5f, 1e-5f);
+        EXPECT_NEAR(p.z, 5.5f, 1e-5f);
+        EXPECT_LE(std::fabs(p.x - hit.x), 0.1f + 1e-5f);
+        const Vector3 euler = text->GetTransform().GetLocalEulerAngles();
+        EXPECT_NEAR(euler.x, 0.0f, 1e-3f);
+        EXPECT_NEAR(euler.y, 0.0f, 1e-3f);
+        const float tilt = euler.z > 180.0f ? euler.z - 360.0f : euler.z;
+        EXPECT_LE(std::fabs(tilt), 10.0f + 1e-3f);
+        EXPECT_NE(std::find(c_Words.begin(), c_Words.end(), Label(text).GetText()), c_Words.end());
+        EXPECT_FLOAT_EQ(Label(text).GetAlpha(), 1.0f);
+        Advance(1.05f);
+    }
+}
+
+TEST_F(HeadshotTextTest, DrawsTiltThenOffsetThenWordFromTheSharedGenerator)
+{
+    HeadshotText* text = Take();
+    engine::Random::InitState(99);
+    const float tilt = engine::Random::Range(-10.0f, 10.0f);
+    const float offset = engine::Random::Range(-0.1f, 0.1f);
+    const int word = engine::Random::Range(0, static_cast<int>(c_Words.size()));
+    engine::Random::InitState(99);
+    text->Setup(Vector3(0.0f));
+    EXPECT_NEAR(text->GetTransform().GetPosition().x, offset, 1e-6f);
+    EXPECT_NEAR(engine::math::Angle(text->GetTransform().GetLocalRotation(), engine::math::Euler(0.0f, 0.0f, tilt)), 0.0f,
+                1e-2f);
+    EXPECT_EQ(Label(text).GetText(), c_Words[static_cast<size_t>(word)]);
+}
+
+TEST_F(HeadshotTextTest, RisesOneUnitFadesAfterAFifthOfASecondAndIsBackInThePoolAfterOneSecond)
+{
+    HeadshotText* text = Take();
+    text->Setup(Vector3(0.0f, 2.0f, 0.0f));
+    const float startY = text->GetTransform().GetPosition().y;
+    Advance(0.2f);
+    EXPECT_FLOAT_EQ(Label(text).GetAlpha(), 1.0f);
+    Advance(0.4f);
+    // Six tenths in: the fade is half way through its 0.8 s, in-cubic.
+    EXPECT_NEAR(Label(text).GetAlpha(), 1.0f - 0.125f, 1e-4f);
+    // The rise uses the default out-quad ease.
+    EXPECT_NEAR(text->GetTransform().GetPosition().y, startY + (1.0f - 0.4f * 0.4f), 1e-4f);
+    EXPECT_FALSE(InPool(text));
+    Advance(0.4f);
+    EXPECT_FLOAT_EQ(Label(text).GetAlpha(), 0.0f);
+    EXPECT_NEAR(text->GetTransform().GetPosition().y, startY + 1.0f, 1e-5f);
+    EXPECT_TRUE(InPool(text));
+}
+
+TEST_F(HeadshotTextTest, GivenTextIsShownAndASecondUseStartsAfresh)
+{
+    HeadshotText* text = Take();
+    text->Setup(Vector3(0.0f), "HEADSHOT!");
+    EXPECT_EQ(Label(text).GetText(), "HEADSHOT!");
+    Advance(1.0f);
+    ASSERT_TRUE(InPool(text));
+    HeadshotText* again = Take();
+    EXPECT_EQ(again, text);
+    again->Setup(Vector3(0.0f, 5.0f, 0.0f), "AGAIN!");
+    EXPECT_FLOAT_EQ(Label(again).GetAlpha(), 1.0f);
+    EXPECT_NEAR(again->GetTransform().GetPosition().y, 5.5f, 1e-5f);
+    Advance(0.5f);
+    EXPECT_GT(again->GetTransform().GetPosition().y, 5.5f);
+}
+
+TEST_F(HeadshotTextTest, StandsStillWhileGameTimeIsStopped)
+{
+    HeadshotText* text = Take();
+    text->Setup(Vector3(0.0f));
+    engine::Time::SetTimeScale(0.0f);
+    const float y = text->GetTransform().GetPosition().y;
+    Advance(2.0f);
+    EXPECT_FLOAT_EQ(text->GetTransform().GetPosition().y, y);
+    EXPECT_FALSE(InPool(text));
+}
+
+TEST_F(HeadshotTextTest, DestroyedMidAnimationEndsQuietly)
+{
+    HeadshotText* text = Take();
+    text->Setup(Vector3(0.0f));
+    Advance(0.3f);
+    engine::Destroy(&text->GetGameObject());
+    Advance(1.0f);
+    EXPECT_EQ(m_log.Count(engine::LogLevel::Error), 0);
+}
