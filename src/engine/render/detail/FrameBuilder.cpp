@@ -1,0 +1,251 @@
+#include "engine/render/detail/FrameBuilder.h"
+
+#include "engine/fx/ParticleSystem.h"
+#include "engine/fx/TextLabel.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/SkyMaterial.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Transform.h"
+#include "engine/ui/UIParticleRenderer.h"
+
+#include <algorithm>
+
+namespace engine::detail
+{
+    namespace
+    {
+        Vector3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+        // A neutral grey ambient when no sky is set, so lit meshes do not go black.
+        constexpr Vector3 c_DefaultAmbient{0.35f, 0.35f, 0.38f};
+
+        // Bounding-sphere test against the view frustum in clip space; the radius covers the unit
+        // mesh's corners scaled by the largest axis.
+        bool Visible(const Matrix4& viewProjection, const Matrix4& model)
+        {
+            const Vector3 centre(model[3]);
+            const float scale = std::max({glm::length(Vector3(model[0])), glm::length(Vector3(model[1])),
+                                          glm::length(Vector3(model[2]))});
+            const float radius = scale * 1.0f; // capsules reach 1 from their centre; boxes 0.87
+            const Matrix4 m = glm::transpose(viewProjection);
+            const Vector4 planes[6] = {m[3] + m[0], m[3] - m[0], m[3] + m[1], m[3] - m[1], m[3] + m[2], m[3] - m[2]};
+            for (const Vector4& p : planes)
+            {
+                const float len = glm::length(Vector3(p));
+                if (len <= 0.0f)
+                    continue;
+                if ((glm::dot(Vector3(p), centre) + p.w) / len < -radius)
+                    return false;
+            }
+            return true;
+        }
+    }
+
+    namespace
+    {
+        /// Live particles of a system, placed in the world (or on the canvas, through `placement`
+        /// and `unit`, for systems under a UI particle renderer).
+        void AppendParticles(const ParticleSystem& system, const Matrix4* placement, float unit,
+                             std::vector<ParticleQuad>& out)
+        {
+            const ParticleBuffer& b = system.Buffer();
+            const bool local = system.Main().SimulationSpace == ParticleSimulationSpace::Local;
+            const Matrix4& toWorld = system.GetTransform().LocalToWorld();
+            const float worldScale = local ? glm::length(Vector3(toWorld[0])) : 1.0f;
+            for (int i = 0; i < b.Count; ++i)
+            {
+                Vector3 p(b.PositionX[static_cast<size_t>(i)], b.PositionY[static_cast<size_t>(i)],
+                          b.PositionZ[static_cast<size_t>(i)]);
+                float size = system.CurrentSize(i);
+                if (placement)
+                {
+                    // Canvas particles: simulation units are `unit` canvas units below the renderer.
+                    const Matrix4& m = local ? toWorld : *placement;
+                    p = Vector3(m * Vector4(p * unit, 1.0f));
+                    size *= unit * glm::length(Vector3(m[0]));
+                }
+                else if (local)
+                {
+                    p = Vector3(toWorld * Vector4(p, 1.0f));
+                    size *= worldScale;
+                }
+                out.push_back({p, size, system.CurrentColor(i)});
+            }
+        }
+
+        /// World particles and text labels of a subtree; subtrees under a UI particle renderer draw
+        /// on the canvas instead.
+        void CollectEffects(const GameObject& go, int mask, CameraFrame& out)
+        {
+            if (!go.ActiveInHierarchy())
+                return;
+            if (const auto* ui = go.GetComponent<UIParticleRenderer>(); ui && ui->IsEnabled())
+                return;
+            const bool visible = (mask & (1 << go.GetLayer())) != 0;
+            for (const auto& component : go.Components())
+            {
+                if (!component->IsEnabled())
+                    continue;
+                if (const auto* system = dynamic_cast<const ParticleSystem*>(component.get()))
+                {
+                    if (visible)
+                        AppendParticles(*system, nullptr, 1.0f, out.ParticleScratch);
+                }
+                else if (const auto* label = dynamic_cast<const TextLabel*>(component.get()))
+                {
+                    if (!visible || label->GetText().empty() || label->GetColor().a <= 0.0f)
+                        continue;
+                    const Transform& t = label->GetTransform();
+                    WorldText text;
+                    text.Position = t.GetPosition();
+                    text.Text = label->GetText();
+                    const Vector3 scale = t.GetLossyScale();
+                    text.Height = label->GetFontSize() * scale.y;
+                    text.Tint = label->GetColor();
+                    text.FaceCamera = false;
+                    text.Right = math::Normalized(t.Right()) * (scale.y != 0.0f ? scale.x / scale.y : 1.0f);
+                    text.Up = math::Normalized(t.Up());
+                    out.Texts.push_back(std::move(text));
+                }
+            }
+            for (const Transform* child : go.GetTransform().Children())
+                CollectEffects(child->GetGameObject(), mask, out);
+        }
+
+        void CollectCanvas(const GameObject& go, const UIParticleRenderer* owner, std::vector<ParticleQuad>& out)
+        {
+            if (!go.ActiveInHierarchy())
+                return;
+            if (const auto* ui = go.GetComponent<UIParticleRenderer>(); ui && ui->IsEnabled())
+                owner = ui;
+            if (owner)
+            {
+                for (const auto& component : go.Components())
+                {
+                    const auto* system = dynamic_cast<const ParticleSystem*>(component.get());
+                    if (system && system->IsEnabled())
+                        AppendParticles(*system, &owner->GetTransform().LocalToWorld(), owner->GetScale(), out);
+                }
+            }
+            for (const Transform* child : go.GetTransform().Children())
+                CollectCanvas(child->GetGameObject(), owner, out);
+        }
+    }
+
+    void CollectCanvasParticles(const Scene& scene, std::vector<ParticleQuad>& out)
+    {
+        out.clear();
+        for (const GameObject* root : scene.Roots())
+            CollectCanvas(*root, nullptr, out);
+    }
+
+    void BuildCameraFrame(const Camera& camera, int width, int height, const FrameSources& sources, CameraFrame& out)
+    {
+        out.Reset();
+        const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
+        const Transform& ct = camera.GetTransform();
+        out.View = camera.ViewMatrix();
+        out.Projection = camera.ProjectionMatrix(aspect);
+        out.ViewProjection = out.Projection * out.View;
+        out.Position = ct.GetPosition();
+        out.Right = math::Normalized(ct.Right());
+        out.Up = math::Normalized(ct.Up());
+        out.Clear = camera.GetClearFlags();
+        out.Background = camera.GetBackgroundColor();
+
+        const SkyMaterial* sky = sources.Sky;
+        out.DrawSky = sky && out.Clear == CameraClearFlags::Skybox;
+        if (sky)
+        {
+            out.SkyTop = Rgb(sky->GetTopColor());
+            out.SkyHorizon = Rgb(sky->GetHorizonColor());
+            out.SkyBottom = Rgb(sky->GetBottomColor());
+            out.SkyExponent = sky->GetExponent();
+            out.Ambient = Rgb(sky->AmbientColor());
+            out.FogColor = Rgb(sky->FogColor());
+            out.FogDensity = sources.Fog ? sky->GetFogDensity() : 0.0f;
+        }
+        else
+        {
+            out.Ambient = c_DefaultAmbient;
+            out.FogDensity = 0.0f;
+        }
+        if (const Light* light = sources.MainLight)
+        {
+            out.LightDirection = light->Direction();
+            out.LightColor = Rgb(light->GetColor()) * light->GetIntensity();
+        }
+        else
+        {
+            out.LightColor = Vector3(0.0f);
+        }
+
+        const int mask = camera.GetCullingMask();
+        const Vector3 forward = math::Normalized(ct.Forward());
+        if (sources.Renderers)
+        {
+            for (const Ref<MeshRenderer>& ref : *sources.Renderers)
+            {
+                const MeshRenderer* r = ref.Get();
+                if (!r || !r->IsActiveAndEnabled())
+                    continue;
+                const int layer = r->GetGameObject().GetLayer();
+                if ((mask & (1 << layer)) == 0)
+                    continue;
+                const Matrix4 model = r->LocalToWorld();
+                if (!Visible(out.ViewProjection, model))
+                    continue;
+                const Material& material = r->EffectiveMaterial();
+                const Color& base = material.GetColor();
+                const Color& tint = r->GetColor();
+                MeshInstance instance;
+                for (int i = 0; i < 4; ++i)
+                    instance.Model[i] = model[i];
+                instance.Tint = {base.r * tint.r, base.g * tint.g, base.b * tint.b, base.a * tint.a};
+                const Color& e = material.GetEmission();
+                instance.Emission = {e.r, e.g, e.b, material.GetShading() == MaterialShading::Lit ? 1.0f : 0.0f};
+                if (material.IsTransparent() || instance.Tint.w < 0.999f)
+                {
+                    if (instance.Tint.w <= 0.0f)
+                        continue;
+                    const float distance = glm::dot(Vector3(model[3]) - out.Position, forward);
+                    out.Transparent.push_back({distance, r->GetMesh(), instance});
+                }
+                else
+                {
+                    instance.Tint.w = 1.0f;
+                    out.Opaque[static_cast<size_t>(r->GetMesh())].push_back(instance);
+                }
+            }
+        }
+        // Far ones first, so nearer glass blends over them; ties keep registration order.
+        std::stable_sort(out.Transparent.begin(), out.Transparent.end(),
+                         [](const TransparentMesh& a, const TransparentMesh& b) { return a.Distance > b.Distance; });
+
+        if (sources.EffectsScene)
+        {
+            for (const GameObject* root : sources.EffectsScene->Roots())
+                CollectEffects(*root, mask, out);
+        }
+        if (sources.ParticleSources)
+        {
+            for (const auto& [id, source] : *sources.ParticleSources)
+                source(out.ParticleScratch);
+            for (const ParticleQuad& p : out.ParticleScratch)
+            {
+                if (p.Tint.a <= 0.0f || p.Size <= 0.0f)
+                    continue;
+                out.Particles.push_back({Vector4(p.Position, p.Size), Vector4(p.Tint.r, p.Tint.g, p.Tint.b, p.Tint.a)});
+            }
+        }
+        if (sources.TextSources)
+        {
+            for (const auto& [id, source] : *sources.TextSources)
+                source(out.Texts);
+        }
+    }
+}

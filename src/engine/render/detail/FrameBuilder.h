@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/render/detail/FrameData.h"
+#include "engine/scene/Object.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace engine
+{
+    class Camera;
+    class Light;
+    class MeshRenderer;
+    class Scene;
+    class SkyMaterial;
+}
+
+namespace engine::detail
+{
+    /// What a camera drawing reads besides the camera.
+    struct FrameSources
+    {
+        const std::vector<Ref<MeshRenderer>>* Renderers = nullptr;
+        Light* MainLight = nullptr;
+        const SkyMaterial* Sky = nullptr;
+        bool Fog = true;
+        const std::vector<std::pair<int, std::function<void(std::vector<ParticleQuad>&)>>>* ParticleSources = nullptr;
+        const std::vector<std::pair<int, std::function<void(std::vector<WorldText>&)>>>* TextSources = nullptr;
+        /// Scene whose particle systems and text labels are drawn (nullptr: none).
+        const Scene* EffectsScene = nullptr;
+    };
+
+    /// Gathers one camera's frame for a picture of `width` x `height` pixels.
+    void BuildCameraFrame(const Camera& camera, int width, int height, const FrameSources& sources, CameraFrame& out);
+    /// Live particles of systems under a UI particle renderer, in screen pixels of the canvas layout.
+    void CollectCanvasParticles(const Scene& scene, std::vector<ParticleQuad>& out);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "engine/math/Math.h"
+#include "engine/render/CameraClearFlags.h"
+#include "engine/render/ParticleQuad.h"
+#include "engine/render/PrimitiveType.h"
+#include "engine/render/WorldText.h"
+
+#include <array>
+#include <vector>
+
+namespace engine::detail
+{
+    /// Per-instance data of a mesh draw, laid out as the vertex shader reads it.
+    struct MeshInstance
+    {
+        Vector4 Model[4];
+        Vector4 Tint;
+        /// rgb: emission; w: 1 for lit, 0 for unlit.
+        Vector4 Emission;
+    };
+    static_assert(sizeof(MeshInstance) == 96);
+
+    struct TransparentMesh
+    {
+        float Distance = 0.0f;
+        PrimitiveType Mesh = PrimitiveType::Box;
+        MeshInstance Instance;
+    };
+
+    /// Per-instance data of a particle quad.
+    struct ParticleInstance
+    {
+        Vector4 PositionSize;
+        Vector4 Tint;
+    };
+    static_assert(sizeof(ParticleInstance) == 32);
+
+    /// Everything one camera draws, gathered on the CPU so that every backend sees the same frame.
+    struct CameraFrame
+    {
+        Matrix4 View{1.0f};
+        Matrix4 Projection{1.0f};
+        Matrix4 ViewProjection{1.0f};
+        Vector3 Position{0.0f};
+        Vector3 Right{1, 0, 0};
+        Vector3 Up{0, 1, 0};
+        CameraClearFlags Clear = CameraClearFlags::Skybox;
+        Color Background;
+
+        bool DrawSky = false;
+        Vector3 SkyTop{0.0f};
+        Vector3 SkyHorizon{0.0f};
+        Vector3 SkyBottom{0.0f};
+        float SkyExponent = 1.0f;
+
+        Vector3 LightDirection{0, -1, 0};
+        Vector3 LightColor{0.0f};
+        Vector3 Ambient{0.0f};
+        Vector3 FogColor{0.0f};
+        float FogDensity = 0.0f;
+
+        std::array<std::vector<MeshInstance>, c_PrimitiveTypeCount> Opaque;
+        std::vector<TransparentMesh> Transparent;
+        std::vector<ParticleInstance> Particles;
+        std::vector<ParticleQuad> ParticleScratch;
+        std::vector<WorldText> Texts;
+
+        /// Empties the lists, keeping their storage for the next frame.
+        void Reset()
+        {
+            for (auto& list : Opaque)
+                list.clear();
+            Transparent.clear();
+            Particles.clear();
+            ParticleScratch.clear();
+            Texts.clear();
+        }
+        int OpaqueCount() const
+        {
+            size_t n = 0;
+            for (const auto& list : Opaque)
+                n += list.size();
+            return static_cast<int>(n);
+        }
+    };
+}

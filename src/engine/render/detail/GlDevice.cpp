@@ -1,0 +1,604 @@
+#include "engine/render/detail/GlDevice.h"
+
+#include "engine/render/PixelBuffer.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/detail/PrimitiveMeshBuilder.h"
+#include "engine/render/detail/Shaders.h"
+
+#include <epoxy/gl.h>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace engine::detail
+{
+    namespace
+    {
+        // ---- Programs --------------------------------------------------------------------------
+
+        bool CompileShader(GLenum kind, const char* source, const char* name, GLuint& out, std::string& error)
+        {
+            GLuint shader = glCreateShader(kind);
+            glShaderSource(shader, 1, &source, nullptr);
+            glCompileShader(shader);
+            GLint ok = GL_FALSE;
+            glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+            if (!ok)
+            {
+                char log[1024] = {};
+                glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+                error = std::string("shader ") + name + " does not compile: " + log;
+                glDeleteShader(shader);
+                return false;
+            }
+            out = shader;
+            return true;
+        }
+
+        bool LinkProgram(const char* vertex, const char* fragment, const char* name, GLuint& out, std::string& error)
+        {
+            GLuint vs = 0, fs = 0;
+            if (!CompileShader(GL_VERTEX_SHADER, vertex, name, vs, error))
+                return false;
+            if (!CompileShader(GL_FRAGMENT_SHADER, fragment, name, fs, error))
+            {
+                glDeleteShader(vs);
+                return false;
+            }
+            GLuint program = glCreateProgram();
+            glAttachShader(program, vs);
+            glAttachShader(program, fs);
+            glLinkProgram(program);
+            glDeleteShader(vs);
+            glDeleteShader(fs);
+            GLint ok = GL_FALSE;
+            glGetProgramiv(program, GL_LINK_STATUS, &ok);
+            if (!ok)
+            {
+                char log[1024] = {};
+                glGetProgramInfoLog(program, sizeof log, nullptr, log);
+                error = std::string("program ") + name + " does not link: " + log;
+                glDeleteProgram(program);
+                return false;
+            }
+            out = program;
+            return true;
+        }
+
+        GLint Uniform(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
+        void SetVec3(GLuint program, const char* name, const Vector3& v) { glUniform3f(Uniform(program, name), v.x, v.y, v.z); }
+        void SetMat4(GLuint program, const char* name, const Matrix4& m)
+        {
+            glUniformMatrix4fv(Uniform(program, name), 1, GL_FALSE, glm::value_ptr(m));
+        }
+
+        /// Grows a streaming buffer to hold `bytes` (orphaning the old storage) and uploads.
+        void Stream(GLuint buffer, size_t& capacity, const void* data, size_t bytes)
+        {
+            glBindBuffer(GL_ARRAY_BUFFER, buffer);
+            if (bytes > capacity)
+                capacity = std::max(bytes, capacity * 2);
+            // Fresh storage each time, so the driver need not wait for draws still reading the old.
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+        }
+
+        const void* Offset(size_t bytes) { return reinterpret_cast<const void*>(bytes); }
+    }
+
+    GlDevice::~GlDevice()
+    {
+        // The owner shuts the device down while its context is current; nothing GL happens here.
+    }
+
+    bool GlDevice::Initialize(const std::string& fontPath, std::string& error)
+    {
+        if (m_initialized)
+            return true;
+        if (!LinkProgram(shaders::c_MeshVertex, shaders::c_MeshFragment, "mesh", m_meshProgram, error) ||
+            !LinkProgram(shaders::c_SkyVertex, shaders::c_SkyFragment, "sky", m_skyProgram, error) ||
+            !LinkProgram(shaders::c_ParticleVertex, shaders::c_ParticleFragment, "particle", m_particleProgram, error) ||
+            !LinkProgram(shaders::c_OverlayVertex, shaders::c_OverlayFragment, "overlay", m_overlayProgram, error))
+        {
+            Shutdown();
+            return false;
+        }
+
+        glGenBuffers(1, &m_instanceBuffer);
+        for (int i = 0; i < c_PrimitiveTypeCount; ++i)
+        {
+            const std::vector<MeshVertex> vertices = BuildPrimitiveMesh(static_cast<PrimitiveType>(i));
+            MeshBuffers& mesh = m_meshes[i];
+            mesh.VertexCount = static_cast<int>(vertices.size());
+            glGenVertexArrays(1, &mesh.Vao);
+            glGenBuffers(1, &mesh.Vbo);
+            glBindVertexArray(mesh.Vao);
+            glBindBuffer(GL_ARRAY_BUFFER, mesh.Vbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)), vertices.data(),
+                         GL_STATIC_DRAW);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), Offset(offsetof(MeshVertex, Position)));
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), Offset(offsetof(MeshVertex, Normal)));
+            for (GLuint a = 2; a <= 7; ++a)
+            {
+                glEnableVertexAttribArray(a);
+                glVertexAttribDivisor(a, 1);
+            }
+        }
+
+        glGenVertexArrays(1, &m_emptyVao);
+
+        const float corners[12] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+        glGenVertexArrays(1, &m_particleVao);
+        glGenBuffers(1, &m_particleQuad);
+        glGenBuffers(1, &m_particleBuffer);
+        glBindVertexArray(m_particleVao);
+        glBindBuffer(GL_ARRAY_BUFFER, m_particleQuad);
+        glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), Offset(0));
+        glBindBuffer(GL_ARRAY_BUFFER, m_particleBuffer);
+        m_particleCapacity = 256 * sizeof(ParticleInstance);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_particleCapacity), nullptr, GL_STREAM_DRAW);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), Offset(offsetof(ParticleInstance, PositionSize)));
+        glVertexAttribDivisor(1, 1);
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), Offset(offsetof(ParticleInstance, Tint)));
+        glVertexAttribDivisor(2, 1);
+
+        glGenVertexArrays(1, &m_overlayVao);
+        glGenBuffers(1, &m_overlayBuffer);
+        glBindVertexArray(m_overlayVao);
+        glBindBuffer(GL_ARRAY_BUFFER, m_overlayBuffer);
+        m_overlayCapacity = 1024 * sizeof(OverlayVertex);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_overlayCapacity), nullptr, GL_STREAM_DRAW);
+        const GLsizei stride = sizeof(OverlayVertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(OverlayVertex, Position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(OverlayVertex, Local)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(OverlayVertex, Size)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(OverlayVertex, Tint)));
+        glEnableVertexAttribArray(4);
+        glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(OverlayVertex, Params)));
+        glBindVertexArray(0);
+
+        // Text is optional: without a font the rest still draws, and the error is worth a log line.
+        glGenTextures(1, &m_atlasTexture);
+        glBindTexture(GL_TEXTURE_2D, m_atlasTexture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        std::string fontError;
+        if (!fontPath.empty() && m_font.Load(fontPath, fontError))
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::c_AtlasSize, FontAtlas::c_AtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                         m_font.Bitmap().data());
+        else
+        {
+            const uint8_t empty = 0;
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &empty);
+            error = fontPath.empty() ? "no font found (DejaVu Sans)" : fontError;
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+
+        m_initialized = true;
+        return true;
+    }
+
+    void GlDevice::Shutdown()
+    {
+        for (auto& [id, target] : m_targets)
+        {
+            glDeleteFramebuffers(1, &target.Framebuffer);
+            glDeleteTextures(1, &target.Color);
+            glDeleteRenderbuffers(1, &target.Depth);
+        }
+        m_targets.clear();
+        for (MeshBuffers& mesh : m_meshes)
+        {
+            glDeleteVertexArrays(1, &mesh.Vao);
+            glDeleteBuffers(1, &mesh.Vbo);
+            mesh = {};
+        }
+        const GLuint vaos[] = {m_emptyVao, m_particleVao, m_overlayVao};
+        glDeleteVertexArrays(3, vaos);
+        const GLuint buffers[] = {m_instanceBuffer, m_particleQuad, m_particleBuffer, m_overlayBuffer};
+        glDeleteBuffers(4, buffers);
+        glDeleteTextures(1, &m_atlasTexture);
+        for (GLuint program : {m_meshProgram, m_skyProgram, m_particleProgram, m_overlayProgram})
+        {
+            if (program)
+                glDeleteProgram(program);
+        }
+        m_meshProgram = m_skyProgram = m_particleProgram = m_overlayProgram = 0;
+        m_emptyVao = m_particleVao = m_overlayVao = 0;
+        m_instanceBuffer = m_particleQuad = m_particleBuffer = m_overlayBuffer = m_atlasTexture = 0;
+        m_instanceCapacity = m_particleCapacity = m_overlayCapacity = 0;
+        m_initialized = false;
+    }
+
+    // ---- Targets --------------------------------------------------------------------------------
+
+    GlDevice::Target& GlDevice::TargetFor(const RenderTexture& texture)
+    {
+        Target& target = m_targets[texture.Id()];
+        if (target.Framebuffer)
+            return target;
+        target.Width = texture.Width();
+        target.Height = texture.Height();
+        glGenTextures(1, &target.Color);
+        glBindTexture(GL_TEXTURE_2D, target.Color);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, target.Width, target.Height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glGenRenderbuffers(1, &target.Depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, target.Depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, target.Width, target.Height);
+        glGenFramebuffers(1, &target.Framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.Color, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, target.Depth);
+        // A fresh picture reads back as transparent black, like under the null backend.
+        glViewport(0, 0, target.Width, target.Height);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return target;
+    }
+
+    void GlDevice::BindTexture(const RenderTexture& texture)
+    {
+        Target& target = TargetFor(texture);
+        glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
+        glViewport(0, 0, target.Width, target.Height);
+    }
+
+    void GlDevice::BindDefault(int width, int height)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width, height);
+    }
+
+    void GlDevice::ReadTexture(const RenderTexture& texture, PixelBuffer& out)
+    {
+        Target& target = TargetFor(texture);
+        out.Resize(target.Width, target.Height);
+        glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, target.Width, target.Height, GL_RGBA, GL_UNSIGNED_BYTE, out.Rgba.data());
+    }
+
+    void GlDevice::ReleaseTexture(uint64_t id)
+    {
+        auto it = m_targets.find(id);
+        if (it == m_targets.end())
+            return;
+        glDeleteFramebuffers(1, &it->second.Framebuffer);
+        glDeleteTextures(1, &it->second.Color);
+        glDeleteRenderbuffers(1, &it->second.Depth);
+        m_targets.erase(it);
+    }
+
+    // ---- Scene ----------------------------------------------------------------------------------
+
+    void GlDevice::DrawCamera(const CameraFrame& frame, int width, int height, RenderStats& stats)
+    {
+        (void)width;
+        (void)height;
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        switch (frame.Clear)
+        {
+        case CameraClearFlags::Skybox:
+            if (!frame.DrawSky)
+            {
+                glClearColor(frame.Background.r, frame.Background.g, frame.Background.b, 1.0f);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                break;
+            }
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_BLEND);
+            glDisable(GL_CULL_FACE);
+            glUseProgram(m_skyProgram);
+            SetMat4(m_skyProgram, "uInverseViewProjection", glm::inverse(frame.ViewProjection));
+            SetVec3(m_skyProgram, "uCameraPosition", frame.Position);
+            SetVec3(m_skyProgram, "uTop", frame.SkyTop);
+            SetVec3(m_skyProgram, "uHorizon", frame.SkyHorizon);
+            SetVec3(m_skyProgram, "uBottom", frame.SkyBottom);
+            glUniform1f(Uniform(m_skyProgram, "uExponent"), frame.SkyExponent);
+            glBindVertexArray(m_emptyVao);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            ++stats.DrawCalls;
+            break;
+        case CameraClearFlags::SolidColor:
+            glClearColor(frame.Background.r, frame.Background.g, frame.Background.b, frame.Background.a);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            break;
+        case CameraClearFlags::Depth:
+            glClear(GL_DEPTH_BUFFER_BIT);
+            break;
+        }
+        DrawMeshes(frame, stats);
+        DrawParticles(frame, stats);
+        glBindVertexArray(0);
+    }
+
+    void GlDevice::UploadInstances(const void* data, size_t bytes)
+    {
+        Stream(m_instanceBuffer, m_instanceCapacity, data, bytes);
+    }
+
+    void GlDevice::BindInstanceAttributes(size_t byteOffset)
+    {
+        glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
+        const GLsizei stride = sizeof(MeshInstance);
+        for (GLuint i = 0; i < 4; ++i)
+            glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, stride, Offset(byteOffset + i * sizeof(Vector4)));
+        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride, Offset(byteOffset + offsetof(MeshInstance, Tint)));
+        glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, Offset(byteOffset + offsetof(MeshInstance, Emission)));
+    }
+
+    void GlDevice::DrawMeshes(const CameraFrame& frame, RenderStats& stats)
+    {
+        const int opaque = frame.OpaqueCount();
+        if (opaque == 0 && frame.Transparent.empty())
+            return;
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        // Faces wind clockwise seen from outside (left-handed world, GL's clip space keeps it).
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CW);
+        glCullFace(GL_BACK);
+        glUseProgram(m_meshProgram);
+        SetMat4(m_meshProgram, "uViewProjection", frame.ViewProjection);
+        SetVec3(m_meshProgram, "uLightDirection", frame.LightDirection);
+        SetVec3(m_meshProgram, "uLightColor", frame.LightColor);
+        SetVec3(m_meshProgram, "uAmbient", frame.Ambient);
+        SetVec3(m_meshProgram, "uFogColor", frame.FogColor);
+        SetVec3(m_meshProgram, "uCameraPosition", frame.Position);
+        glUniform1f(Uniform(m_meshProgram, "uFogDensity"), frame.FogDensity);
+
+        if (opaque > 0)
+        {
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+            // One upload for every kind, then one instanced draw per kind at its offset.
+            m_transparentScratch.clear();
+            for (const auto& list : frame.Opaque)
+                m_transparentScratch.insert(m_transparentScratch.end(), list.begin(), list.end());
+            UploadInstances(m_transparentScratch.data(), m_transparentScratch.size() * sizeof(MeshInstance));
+            size_t first = 0;
+            for (int kind = 0; kind < c_PrimitiveTypeCount; ++kind)
+            {
+                const size_t count = frame.Opaque[static_cast<size_t>(kind)].size();
+                if (count == 0)
+                    continue;
+                glBindVertexArray(m_meshes[kind].Vao);
+                BindInstanceAttributes(first * sizeof(MeshInstance));
+                glDrawArraysInstanced(GL_TRIANGLES, 0, m_meshes[kind].VertexCount, static_cast<GLsizei>(count));
+                ++stats.DrawCalls;
+                first += count;
+            }
+            stats.MeshInstances += opaque;
+        }
+
+        if (!frame.Transparent.empty())
+        {
+            glEnable(GL_BLEND);
+            // Colour blends over; alpha accumulates coverage, so a transparent picture stays right.
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            m_transparentScratch.clear();
+            for (const TransparentMesh& t : frame.Transparent)
+                m_transparentScratch.push_back(t.Instance);
+            UploadInstances(m_transparentScratch.data(), m_transparentScratch.size() * sizeof(MeshInstance));
+            size_t i = 0;
+            while (i < frame.Transparent.size())
+            {
+                const PrimitiveType kind = frame.Transparent[i].Mesh;
+                size_t end = i + 1;
+                while (end < frame.Transparent.size() && frame.Transparent[end].Mesh == kind)
+                    ++end;
+                glBindVertexArray(m_meshes[static_cast<int>(kind)].Vao);
+                BindInstanceAttributes(i * sizeof(MeshInstance));
+                glDrawArraysInstanced(GL_TRIANGLES, 0, m_meshes[static_cast<int>(kind)].VertexCount, static_cast<GLsizei>(end - i));
+                ++stats.DrawCalls;
+                i = end;
+            }
+            glDepthMask(GL_TRUE);
+            stats.MeshInstances += static_cast<int>(frame.Transparent.size());
+            stats.TransparentInstances += static_cast<int>(frame.Transparent.size());
+        }
+        glDisable(GL_CULL_FACE);
+    }
+
+    void GlDevice::DrawParticles(const CameraFrame& frame, RenderStats& stats)
+    {
+        if (frame.Particles.empty())
+            return;
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(m_particleProgram);
+        SetMat4(m_particleProgram, "uViewProjection", frame.ViewProjection);
+        SetVec3(m_particleProgram, "uRight", frame.Right);
+        SetVec3(m_particleProgram, "uUp", frame.Up);
+        Stream(m_particleBuffer, m_particleCapacity, frame.Particles.data(), frame.Particles.size() * sizeof(ParticleInstance));
+        glBindVertexArray(m_particleVao);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(frame.Particles.size()));
+        ++stats.DrawCalls;
+        stats.Particles += static_cast<int>(frame.Particles.size());
+        glDepthMask(GL_TRUE);
+    }
+
+    // ---- Overlay (UI and text) ------------------------------------------------------------------
+
+    void GlDevice::AddQuad(const Vector2 corners[4], const Vector2 local[4], const Vector2& size, const Color& tint,
+                           const Vector4& params)
+    {
+        // Corners run bottom left, top left, top right, bottom right.
+        static constexpr int c_Order[6] = {0, 1, 2, 0, 2, 3};
+        const Vector4 t(tint.r, tint.g, tint.b, tint.a);
+        for (int k : c_Order)
+            m_overlayVertices.push_back({corners[k], local[k], size, t, params});
+    }
+
+    void GlDevice::AddGlyphs(const std::vector<GlyphQuad>& glyphs, const Color& tint)
+    {
+        const Vector4 params(3.0f, 0.0f, 0.0f, 1.0f);
+        for (const GlyphQuad& g : glyphs)
+        {
+            const Vector2 corners[4] = {{g.Min.x, g.Min.y}, {g.Min.x, g.Max.y}, {g.Max.x, g.Max.y}, {g.Max.x, g.Min.y}};
+            const Vector2 uv[4] = {{g.UvMin.x, g.UvMin.y}, {g.UvMin.x, g.UvMax.y}, {g.UvMax.x, g.UvMax.y}, {g.UvMax.x, g.UvMin.y}};
+            AddQuad(corners, uv, Vector2(0.0f), tint, params);
+        }
+    }
+
+    void GlDevice::FlushOverlay(int width, int height, RenderStats& stats)
+    {
+        if (m_overlayVertices.empty())
+            return;
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(m_overlayProgram);
+        glUniform2f(Uniform(m_overlayProgram, "uViewport"), static_cast<float>(width), static_cast<float>(height));
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, m_atlasTexture);
+        glUniform1i(Uniform(m_overlayProgram, "uAtlas"), 0);
+        Stream(m_overlayBuffer, m_overlayCapacity, m_overlayVertices.data(), m_overlayVertices.size() * sizeof(OverlayVertex));
+        glBindVertexArray(m_overlayVao);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_overlayVertices.size()));
+        ++stats.DrawCalls;
+        glBindVertexArray(0);
+        glDepthMask(GL_TRUE);
+        m_overlayVertices.clear();
+    }
+
+    void GlDevice::DrawWorldText(const std::vector<WorldText>& texts, const CameraFrame& frame, int width, int height,
+                                 RenderStats& stats)
+    {
+        if (texts.empty() || !m_font.IsLoaded())
+            return;
+        const Vector2 viewport(static_cast<float>(width), static_cast<float>(height));
+        const Vector4 params(3.0f, 0.0f, 0.0f, 1.0f);
+        for (const WorldText& text : texts)
+        {
+            if (text.Text.empty() || text.Height <= 0.0f)
+                continue;
+            const Vector4 centre = frame.ViewProjection * Vector4(text.Position, 1.0f);
+            if (centre.w <= 1e-3f)
+                continue;
+            // Laid out at bake size around the origin, then spanned onto the text's world plane.
+            m_glyphScratch.clear();
+            m_font.Layout(text.Text, FontAtlas::c_BakeSize, TextAlignment::Center, Rect(0, 0, 0, 0), m_glyphScratch);
+            const float k = text.Height / FontAtlas::c_BakeSize;
+            const Vector3 right = (text.FaceCamera ? frame.Right : text.Right) * k;
+            const Vector3 up = (text.FaceCamera ? frame.Up : text.Up) * k;
+            bool drawn = false;
+            for (const GlyphQuad& g : m_glyphScratch)
+            {
+                const Vector2 layout[4] = {{g.Min.x, g.Min.y}, {g.Min.x, g.Max.y}, {g.Max.x, g.Max.y}, {g.Max.x, g.Min.y}};
+                const Vector2 uv[4] = {{g.UvMin.x, g.UvMin.y}, {g.UvMin.x, g.UvMax.y}, {g.UvMax.x, g.UvMax.y}, {g.UvMax.x, g.UvMin.y}};
+                Vector2 corners[4];
+                bool inFront = true;
+                for (int c = 0; c < 4; ++c)
+                {
+                    const Vector3 world = text.Position + right * layout[c].x + up * layout[c].y;
+                    const Vector4 clip = frame.ViewProjection * Vector4(world, 1.0f);
+                    if (clip.w <= 1e-3f)
+                    {
+                        inFront = false;
+                        break;
+                    }
+                    corners[c] = (Vector2(clip.x, clip.y) / clip.w * 0.5f + 0.5f) * viewport;
+                }
+                if (!inFront)
+                    continue;
+                AddQuad(corners, uv, Vector2(0.0f), text.Tint, params);
+                drawn = true;
+            }
+            stats.WorldTexts += drawn ? 1 : 0;
+        }
+        FlushOverlay(width, height, stats);
+    }
+
+    void GlDevice::DrawCanvasParticles(const std::vector<ParticleQuad>& particles, int screenWidth, int screenHeight,
+                                       int width, int height, RenderStats& stats)
+    {
+        if (particles.empty())
+            return;
+        const Vector2 scale(screenWidth > 0 ? static_cast<float>(width) / static_cast<float>(screenWidth) : 1.0f,
+                            screenHeight > 0 ? static_cast<float>(height) / static_cast<float>(screenHeight) : 1.0f);
+        const Vector4 dot(2.0f, 0.0f, 0.0f, 1.0f);
+        for (const ParticleQuad& p : particles)
+        {
+            if (p.Tint.a <= 0.0f || p.Size <= 0.0f)
+                continue;
+            const Vector2 c = Vector2(p.Position) * scale;
+            const Vector2 h = Vector2(p.Size * scale.x, p.Size * scale.y) * 0.5f;
+            const Vector2 corners[4] = {{c.x - h.x, c.y - h.y}, {c.x - h.x, c.y + h.y}, {c.x + h.x, c.y + h.y}, {c.x + h.x, c.y - h.y}};
+            const Vector2 local[4] = {{0.0f, 0.0f}, {0.0f, 2 * h.y}, {2 * h.x, 2 * h.y}, {2 * h.x, 0.0f}};
+            AddQuad(corners, local, 2.0f * h, p.Tint, dot);
+            ++stats.Particles;
+        }
+        FlushOverlay(width, height, stats);
+    }
+
+    void GlDevice::DrawOverlay(const std::vector<UIDrawCommand>& commands, int screenWidth, int screenHeight, int width,
+                               int height, RenderStats& stats)
+    {
+        if (commands.empty())
+            return;
+        const Vector2 scale(screenWidth > 0 ? static_cast<float>(width) / static_cast<float>(screenWidth) : 1.0f,
+                            screenHeight > 0 ? static_cast<float>(height) / static_cast<float>(screenHeight) : 1.0f);
+        for (const UIDrawCommand& cmd : commands)
+        {
+            if (cmd.Type == UIDrawCommand::Kind::Text)
+            {
+                if (!cmd.Text || !m_font.IsLoaded())
+                    continue;
+                const Rect bounds(cmd.Bounds.x * scale.x, cmd.Bounds.y * scale.y, cmd.Bounds.width * scale.x,
+                                  cmd.Bounds.height * scale.y);
+                m_glyphScratch.clear();
+                m_font.Layout(*cmd.Text, cmd.FontSize * scale.y, cmd.Alignment, bounds, m_glyphScratch);
+                AddGlyphs(m_glyphScratch, cmd.Tint);
+                ++stats.UIElements;
+                continue;
+            }
+            Vector2 corners[4];
+            for (int k = 0; k < 4; ++k)
+                corners[k] = cmd.Corners[k] * scale;
+            const float w = glm::length(corners[3] - corners[0]);
+            const float h = glm::length(corners[1] - corners[0]);
+            const Vector2 local[4] = {{0.0f, 0.0f}, {0.0f, h}, {w, h}, {w, 0.0f}};
+            float shape = 0.0f;
+            if (cmd.Shape == ImageShape::RoundedRectangle)
+                shape = 1.0f;
+            else if (cmd.Shape == ImageShape::Circle)
+                shape = 2.0f;
+            float fill = 0.0f;
+            if (cmd.Fill == ImageType::Filled)
+            {
+                fill = cmd.Method == FillMethod::Horizontal ? 1.0f : cmd.Method == FillMethod::Vertical ? 2.0f : 3.0f;
+                if (cmd.FillOrigin != 0)
+                    fill += 4.0f;
+            }
+            AddQuad(corners, local, Vector2(w, h), cmd.Tint, Vector4(shape, cmd.CornerRadius * scale.y, fill, cmd.FillAmount));
+            ++stats.UIElements;
+        }
+        FlushOverlay(width, height, stats);
+    }
+}

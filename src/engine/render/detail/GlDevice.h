@@ -1,0 +1,116 @@
+#pragma once
+
+#include "engine/render/RenderStats.h"
+#include "engine/render/detail/FontAtlas.h"
+#include "engine/render/detail/FrameData.h"
+#include "engine/ui/UIDrawCommand.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace engine
+{
+    class RenderTexture;
+    struct PixelBuffer;
+}
+
+namespace engine::detail
+{
+    /// The OpenGL 3.3 side of the renderer: programs, the cached primitive meshes (one vertex buffer
+    /// per kind), streaming instance buffers, the font atlas and the framebuffers of render
+    /// textures. Every call expects the device's context to be current.
+    class GlDevice
+    {
+    public:
+        GlDevice() = default;
+        ~GlDevice();
+        GlDevice(const GlDevice&) = delete;
+        GlDevice& operator=(const GlDevice&) = delete;
+
+        /// Compiles the programs, uploads the meshes and bakes the font. False with `error` set.
+        [[nodiscard]] bool Initialize(const std::string& fontPath, std::string& error);
+        /// Frees every GPU object (the context must still be current).
+        void Shutdown();
+
+        /// Makes a render texture's framebuffer the target (created on first use).
+        void BindTexture(const RenderTexture& texture);
+        /// Makes the window's default framebuffer the target.
+        void BindDefault(int width, int height);
+        void ReadTexture(const RenderTexture& texture, PixelBuffer& out);
+        void ReleaseTexture(uint64_t id);
+
+        /// Clears (or paints the sky) and draws one camera's frame into the bound target.
+        void DrawCamera(const CameraFrame& frame, int width, int height, RenderStats& stats);
+        /// Draws world text over the scene (projected on the CPU, not hidden by meshes).
+        void DrawWorldText(const std::vector<WorldText>& texts, const CameraFrame& frame, int width, int height,
+                           RenderStats& stats);
+        /// Draws canvas particles (screen pixels of the canvas layout) as soft dots.
+        void DrawCanvasParticles(const std::vector<ParticleQuad>& particles, int screenWidth, int screenHeight, int width,
+                                 int height, RenderStats& stats);
+        /// Draws UI draw commands laid out for a screen of `screenWidth` x `screenHeight`, scaled to
+        /// the bound target of `width` x `height`.
+        void DrawOverlay(const std::vector<UIDrawCommand>& commands, int screenWidth, int screenHeight, int width,
+                         int height, RenderStats& stats);
+
+        const FontAtlas& Font() const { return m_font; }
+
+    private:
+        struct OverlayVertex
+        {
+            Vector2 Position;
+            Vector2 Local;
+            Vector2 Size;
+            Vector4 Tint;
+            Vector4 Params;
+        };
+        struct Target
+        {
+            uint32_t Framebuffer = 0;
+            uint32_t Color = 0;
+            uint32_t Depth = 0;
+            int Width = 0;
+            int Height = 0;
+        };
+        struct MeshBuffers
+        {
+            uint32_t Vao = 0;
+            uint32_t Vbo = 0;
+            int VertexCount = 0;
+        };
+
+        void DrawMeshes(const CameraFrame& frame, RenderStats& stats);
+        void DrawParticles(const CameraFrame& frame, RenderStats& stats);
+        void UploadInstances(const void* data, size_t bytes);
+        void BindInstanceAttributes(size_t byteOffset);
+        void AddQuad(const Vector2 corners[4], const Vector2 local[4], const Vector2& size, const Color& tint,
+                     const Vector4& params);
+        void AddGlyphs(const std::vector<GlyphQuad>& glyphs, const Color& tint);
+        void FlushOverlay(int width, int height, RenderStats& stats);
+        Target& TargetFor(const RenderTexture& texture);
+
+        uint32_t m_meshProgram = 0;
+        uint32_t m_skyProgram = 0;
+        uint32_t m_particleProgram = 0;
+        uint32_t m_overlayProgram = 0;
+        MeshBuffers m_meshes[c_PrimitiveTypeCount];
+        uint32_t m_instanceBuffer = 0;
+        size_t m_instanceCapacity = 0;
+        uint32_t m_emptyVao = 0;
+        uint32_t m_particleVao = 0;
+        uint32_t m_particleQuad = 0;
+        uint32_t m_particleBuffer = 0;
+        size_t m_particleCapacity = 0;
+        uint32_t m_overlayVao = 0;
+        uint32_t m_overlayBuffer = 0;
+        size_t m_overlayCapacity = 0;
+        uint32_t m_atlasTexture = 0;
+        FontAtlas m_font;
+        std::vector<OverlayVertex> m_overlayVertices;
+        std::vector<GlyphQuad> m_glyphScratch;
+        std::vector<MeshInstance> m_transparentScratch;
+        std::map<uint64_t, Target> m_targets;
+        bool m_initialized = false;
+    };
+}
