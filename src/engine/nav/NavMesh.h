@@ -20,6 +20,7 @@ namespace engine
 {
     class NavCrowd;
     class NavMeshGeometry;
+    struct NavMeshHit;
 
     namespace detail
     {
@@ -36,6 +37,11 @@ namespace engine
     class NavMesh
     {
     public:
+        /// Area mask that takes every area. [Default for `SamplePosition`]
+        static constexpr int c_AllAreas = -1;
+        /// Area mask of the baked ground, the one area the bake makes.
+        static constexpr int c_WalkableArea = 1;
+
         /// An empty mesh; `Bake` fills it.
         NavMesh();
         ~NavMesh();
@@ -55,6 +61,11 @@ namespace engine
 
         /// The nearest point of the mesh within `maxDistance` of `point`, or none.
         std::optional<glm::vec3> SamplePosition(const glm::vec3& point, float maxDistance) const;
+        /// The nearest point of the running engine's mesh (the one `NavigationSystem` owns) within
+        /// `maxDistance` of `point`, on an area of `areaMask`. False, with `hit.Hit` false, when
+        /// there is none or no engine runs.
+        static bool SamplePosition(const glm::vec3& point, NavMeshHit& hit, float maxDistance,
+                                   int areaMask = c_AllAreas);
         /// The straight path from `start` to `end`, both snapped onto the mesh within the
         /// settings' query extents; crosses links.
         NavPath FindPath(const glm::vec3& start, const glm::vec3& end) const;

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "engine/math/Math.h"
+#include "engine/nav/NavCrowd.h"
+#include "engine/nav/NavMesh.h"
+#include "engine/nav/NavMeshBuildSettings.h"
+#include "engine/nav/NavMeshHit.h"
+#include "engine/nav/NavResult.h"
+#include "engine/scene/Engine.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace engine
+{
+    class NavMeshAgent;
+    class NavMeshGeometry;
+    class NavMeshLink;
+
+    /// The scene's navigation: the level's one `NavMesh`, the `NavCrowd` every `NavMeshAgent`
+    /// walks in, and the `NavMeshLink` components laid on the mesh.
+    ///
+    /// Once a frame, in the animation stage and on game time, it lays the links that changed,
+    /// moves the crowd and writes each agent's position (and, when asked, its heading) to its
+    /// transform. Agents and links are served in the order they were switched on, so runs repeat.
+    /// Components add and remove themselves as they are switched on and off; the system never
+    /// calls back into game code.
+    class NavigationSystem final : public EngineSystem
+    {
+    public:
+        /// Most agents switched on at once. [Default: 128]
+        static constexpr int c_MaxAgents = 128;
+
+        NavigationSystem();
+        ~NavigationSystem() override;
+        NavigationSystem(const NavigationSystem&) = delete;
+        NavigationSystem& operator=(const NavigationSystem&) = delete;
+
+        /// The running engine's system, made on first use.
+        static NavigationSystem& Get();
+        /// The running engine's system if it exists, without making one.
+        static NavigationSystem* Existing();
+
+        /// The level's mesh.
+        NavMesh& Mesh() { return m_mesh; }
+        const NavMesh& Mesh() const { return m_mesh; }
+        /// The crowd of every enabled agent component.
+        NavCrowd& Crowd() { return *m_crowd; }
+        const NavCrowd& Crowd() const { return *m_crowd; }
+
+        /// Bakes the given world-space ground, replacing the mesh; agents and links move onto the
+        /// new mesh. On failure the current mesh stays.
+        NavResult Bake(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings = {});
+
+        /// The nearest point of the mesh within `maxDistance` of `point`.
+        bool SamplePosition(const Vector3& point, NavMeshHit& hit, float maxDistance) const;
+
+        /// Agent components switched on.
+        int AgentCount() const { return static_cast<int>(m_agents.size()); }
+        /// Link components switched on, laid or not.
+        int LinkCount() const { return static_cast<int>(m_links.size()); }
+
+        /// Lays changed links, moves the crowd by the frame's game time and writes the transforms;
+        /// the engine calls it once a frame.
+        void Update();
+
+    private:
+        friend class NavMeshAgent;
+        friend class NavMeshLink;
+
+        void AddAgent(NavMeshAgent& agent);
+        void RemoveAgent(NavMeshAgent& agent);
+        void AddLink(NavMeshLink& link);
+        void RemoveLink(NavMeshLink& link);
+        /// Lays every link waiting for the mesh or changed since it was laid.
+        void LayPendingLinks();
+
+        NavMesh m_mesh;
+        std::unique_ptr<NavCrowd> m_crowd;
+        std::vector<NavMeshAgent*> m_agents;
+        std::vector<NavMeshLink*> m_links;
+        /// Mesh generation the links were last laid on; a new bake retries those that failed.
+        std::uint64_t m_linkGeneration = 0;
+        int m_stageCallback = 0;
+    };
+}
