@@ -1,0 +1,53 @@
+#pragma once
+
+#include "engine/window/WindowSettings.h"
+
+#include <memory>
+#include <string>
+
+namespace engine
+{
+    class Engine;
+
+    /// The game's window for `spellsling play`: an SDL2 window with an OpenGL 3.3 core context that
+    /// the renderer draws into, and the platform event pump.
+    ///
+    /// Events: mouse buttons, mouse motion while a button is held, and touches become pointer
+    /// events for `Input` (pixels of the drawable, bottom-left origin; the mouse is pointer 0,
+    /// fingers take ids in the order they touch, reusing freed ones). Focus lost sends
+    /// `SendApplicationFocus(false)` then `SendApplicationPause(true)`; focus regained the reverse
+    /// order with `true`/`false`; the same pause and resume come from a mobile app going to and
+    /// from the background. A resize updates `Screen`. Closing the window asks the engine to quit.
+    class Window
+    {
+    public:
+        Window();
+        ~Window();
+        Window(const Window&) = delete;
+        Window& operator=(const Window&) = delete;
+
+        /// Opens the window, starts the renderer's window backend and sets `Screen` to the drawable
+        /// size. False with `error` when SDL, the window or the GL context cannot be had.
+        [[nodiscard]] bool Open(const WindowSettings& settings, std::string& error);
+        /// Hands the renderer back to the null backend and closes the window.
+        void Close();
+        bool IsOpen() const;
+
+        /// Handles every pending platform event. False once the window was asked to close.
+        bool PumpEvents();
+        /// Runs the engine until it quits or the window closes: events, one frame of measured real
+        /// time, then a wait that holds `Time::TargetFrameRate()` (when vsync does not already).
+        /// Returns the number of frames run.
+        int64_t Run(Engine& engine);
+
+        /// Drawable size. [Units: px]
+        int DrawableWidth() const;
+        int DrawableHeight() const;
+        /// Whether the window has input focus (the application is not paused).
+        bool HasFocus() const;
+
+    private:
+        struct Impl;
+        std::unique_ptr<Impl> m_impl;
+    };
+}

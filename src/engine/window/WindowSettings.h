@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace engine
+{
+    /// How the game window opens. The default is a 9:16 portrait window that a desktop screen holds.
+    struct WindowSettings
+    {
+        std::string Title = "Spellsling";
+        /// Client area. [Units: px] [Default: 540 x 960]
+        int Width = 540;
+        int Height = 960;
+        /// Wait for the display's refresh when showing a frame. [Default: true]
+        bool VSync = true;
+        /// [Default: true]
+        bool Resizable = true;
+        /// SDL video driver to use ("offscreen" for tests without a display); empty for SDL's choice.
+        std::string VideoDriver;
+    };
+}
