@@ -4,8 +4,8 @@
 #include "engine/log/Log.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/UrlOpener.h"
+#include "fx/HapticManager.h"
 #include "ui/ChildPart.h"
-#include "ui/HapticsSwitch.h"
 #include "ui/ToggleButton.h"
 
 namespace Vexa::UI
@@ -66,7 +66,8 @@ namespace Vexa::UI
     {
         if (!m_applyToggles)
             return;
-        HapticsSwitch::SetHapticsActive(enabled);
+        if (Vexa::FX::HapticManager* haptics = Vexa::FX::HapticManager::Instance())
+            haptics->SetHapticsActive(enabled);
         if (Vexa::Core::SaveManager* save = Vexa::Core::SaveManager::Instance())
             save->SetHapticsEnabled(enabled);
     }

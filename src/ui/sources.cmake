@@ -1,7 +1,6 @@
 list(APPEND SPELLSLING_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FailedView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Gauge.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/HapticsSwitch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InGameView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InstructionSign.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LevelGauge.cpp

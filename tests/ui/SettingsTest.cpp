@@ -1,5 +1,8 @@
 #include "support/UiTestSupport.h"
 
+#include "engine/haptics/Haptics.h"
+#include "fx/HapticManager.h"
+
 #include "ui/PopUp.h"
 #include "ui/SettingsButton.h"
 #include "ui/SettingsPopUp.h"
@@ -165,6 +168,26 @@ TEST_F(SettingsTest, SavedOffShowsTheToggleOffAtOnceAndStoresOffAgain)
     EXPECT_EQ(Haptics()->Background()->GetColor(), c_Off) << "no animation: the look is set at once";
     EXPECT_EQ(Haptics()->Cursor()->GetAnchoredPosition(), c_OffPosition);
     EXPECT_EQ(StoredHaptics(), 0);
+}
+
+TEST_F(SettingsTest, TogglesCreationLeavesHapticsOffAndEachClickSwitchesThem)
+{
+    engine::Haptics::Reset();
+    engine::Haptics::UseRecordingBackend();
+    GetScene().CreateGameObject("HapticManager")->AddComponent<Vexa::FX::HapticManager>();
+    m_save->SetHapticsEnabled(false);
+    Start(); // the haptics manager applies the saved "off" shortly after its start
+    ASSERT_FALSE(engine::Haptics::HapticsActive());
+
+    ClickOn(*m_settingsButton); // the toggle is created here and raises "on" while it wakes
+    EXPECT_FALSE(engine::Haptics::HapticsActive());
+    Frames(32);
+    Haptics()->Toggle();
+    EXPECT_TRUE(engine::Haptics::HapticsActive());
+    EXPECT_EQ(StoredHaptics(), 1);
+    Haptics()->Toggle();
+    EXPECT_FALSE(engine::Haptics::HapticsActive());
+    engine::Haptics::Reset();
 }
 
 TEST_F(SettingsTest, EachOpeningShowsTheStoredSetting)

@@ -1,0 +1,168 @@
+#include "support/UiTestSupport.h"
+
+#include "core/BaseGameManager.h"
+#include "engine/anim/AnimationTypes.h"
+#include "ui/InGameView.h"
+#include "ui/LevelGauge.h"
+#include "ui/SettingsPopUp.h"
+#include "ui/SettingsView.h"
+#include "ui/ToggleButton.h"
+
+using uitest::UiTest;
+using namespace Vexa::UI;
+
+namespace
+{
+    /// The game's canvas prefab (content/prefabs/ui/canvas.json) in a scene with the state, save
+    /// and game managers, driven only through the pointer and the state.
+    class CanvasContentTest : public UiTest
+    {
+    protected:
+        CanvasContentTest()
+        {
+            engine::RegisterAnimationTypes();
+            RegisterUiTypes();
+            // The canvas comes from content; the one the fixture made would be a second.
+            engine::DestroyImmediate(m_canvasObject);
+            m_canvasObject = nullptr;
+            GetScene().CreateGameObject("GameManager")->AddComponent<Vexa::Core::BaseGameManager>();
+            std::string error;
+            engine::GameObject* prefab = m_library->LoadPrefab("ui/canvas", error);
+            EXPECT_NE(prefab, nullptr) << error;
+            if (prefab)
+                m_root = engine::Instantiate(*prefab);
+            m_manager = UIManager::Instance();
+        }
+
+        engine::Component& Control(const std::string& path)
+        {
+            engine::Transform* t = m_root->GetTransform().Find(path);
+            EXPECT_NE(t, nullptr) << path;
+            return *t->GetGameObject().GetComponent<engine::RectTransform>();
+        }
+
+        void Settle() { Frames(40); }
+
+        engine::GameObject* m_root = nullptr;
+        UIManager* m_manager = nullptr;
+    };
+}
+
+TEST_F(CanvasContentTest, CanvasPrefabHoldsEveryViewHidden)
+{
+    ASSERT_NE(m_root, nullptr);
+    ASSERT_NE(m_manager, nullptr);
+    std::vector<std::string> ids;
+    for (const auto& view : m_manager->Views())
+    {
+        ids.push_back(view->Id());
+        EXPECT_FALSE(view->GetGameObject().ActiveSelf()) << view->Id();
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"menu", "game", "success", "failed", "message", "settings"}));
+    EXPECT_EQ(m_log.Count(engine::LogLevel::Error), 0);
+    EXPECT_EQ(m_log.Count(engine::LogLevel::Warning), 0);
+}
+
+TEST_F(CanvasContentTest, EveryUiPrefabLoadsOnItsOwn)
+{
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(SPELLSLING_CONTENT_DIR) / "prefabs/ui"))
+    {
+        ++files;
+        std::string error;
+        engine::ContentLibrary fresh(SPELLSLING_CONTENT_DIR);
+        EXPECT_NE(fresh.LoadPrefab("ui/" + entry.path().stem().string(), error), nullptr) << error;
+    }
+    EXPECT_EQ(files, 7) << "the canvas and its six screens";
+}
+
+TEST_F(CanvasContentTest, LaunchButtonOnTheMenuStartsTheLevelAndTheInGameScreenShowsTheLevel)
+{
+    m_save->SetLevel(4);
+    Frames(1);
+    Settle();
+    ASSERT_EQ(m_manager->CurrentView()->Id(), "menu");
+
+    ClickOn(Control("MenuView/SafeArea/LaunchButton"));
+    Settle();
+
+    EXPECT_EQ(m_states->CurrentState(), "game");
+    auto* inGame = dynamic_cast<InGameView*>(m_manager->CurrentView());
+    ASSERT_NE(inGame, nullptr);
+    EXPECT_EQ(inGame->LevelText()->GetText(), "Level 4");
+    ASSERT_NE(inGame->Gauge(), nullptr);
+    EXPECT_EQ(inGame->Gauge()->FillAmount(), 0.0f);
+}
+
+TEST_F(CanvasContentTest, PressesOnTheInGameScreenGoToTheGameExceptOnTheSettingsButton)
+{
+    Frames(1);
+    m_states->ChangeState("game");
+    Settle();
+    Settle();
+    m_engine.GetSystem<engine::UISystem>().UpdateLayout();
+
+    for (const engine::Vector2 point : {engine::Vector2(540, 960), engine::Vector2(540, 1760), engine::Vector2(100, 100)})
+        EXPECT_FALSE(engine::UIInput::IsPointerOverUI(point)) << point.x << ", " << point.y;
+    EXPECT_TRUE(engine::UIInput::IsPointerOverUI(CentreOf(Control("InGameView/SafeArea/SettingsButton"))));
+}
+
+TEST_F(CanvasContentTest, SettingsPauseTheGameAnimateTheirPopUpOnRealTimeAndStoreHaptics)
+{
+    Frames(1);
+    m_states->ChangeState("game");
+    Settle();
+    Settle();
+
+    ClickOn(Control("InGameView/SafeArea/SettingsButton"));
+    EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
+    auto* settings = dynamic_cast<SettingsView*>(m_manager->GetView("settings"));
+    ASSERT_NE(settings, nullptr);
+    auto* popupGroup = settings->Popup()->GetComponent<engine::UIGroup>();
+    EXPECT_LT(popupGroup->GetAlpha(), 1.0f) << "the appear animation is under way";
+    Settle();
+    EXPECT_FLOAT_EQ(popupGroup->GetAlpha(), 1.0f) << "and played to its end while paused";
+    EXPECT_FALSE(settings->Popup()->GetTransform().Find("Content/SoundToggle")->GetGameObject().ActiveSelf());
+    EXPECT_FALSE(settings->Popup()->GetTransform().Find("Content/ConsentButton")->GetGameObject().ActiveSelf());
+
+    ClickOn(Control("SettingsView/PopUp/Content/HapticsToggle"));
+    EXPECT_FALSE(m_save->GetHapticsEnabled());
+    ClickOn(Control("SettingsView/PopUp/Content/SupportButton"));
+    EXPECT_EQ(m_openedUrls, (std::vector<std::string>{"https://support.example.com/spellsling"}));
+
+    ClickOn(Control("SettingsView/PopUp/CloseButton"));
+    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+    Settle();
+    EXPECT_FALSE(settings->IsOpened());
+    EXPECT_EQ(m_manager->CurrentView()->Id(), "game");
+}
+
+TEST_F(CanvasContentTest, SuccessAndFailureScreensLeadBackToTheMenu)
+{
+    Frames(1);
+    m_states->ChangeState("success");
+    Settle();
+    Settle();
+    ClickOn(Control("SuccessView/NextButton"));
+    EXPECT_EQ(m_states->CurrentState(), "menu");
+    EXPECT_EQ(m_save->GetLevel(), 2);
+
+    Settle();
+    m_states->ChangeState("failed");
+    Settle();
+    Settle();
+    EXPECT_TRUE(m_root->GetTransform().Find("FailedView/TextBackground")->GetGameObject().ActiveSelf());
+    ClickOn(Control("FailedView/RetryButton"));
+    EXPECT_EQ(m_states->CurrentState(), "menu");
+    EXPECT_EQ(m_save->GetLevel(), 2);
+}
+
+TEST_F(CanvasContentTest, MessageViewShowsItsText)
+{
+    Frames(1);
+    m_manager->OpenViewAdditive("message", std::string("Zone cleared"));
+    Frames(2);
+
+    auto* text = m_root->GetTransform().Find("MessageView/PopUp/Text")->GetGameObject().GetComponent<engine::Label>();
+    EXPECT_EQ(text->GetText(), "Zone cleared");
+}
