@@ -166,7 +166,6 @@ namespace engine
             // body; Bullet marks it static as well, which is how it expects kinematic bodies.
             rigid.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
             rigid.setMassProps(0.0f, btVector3(0.0f, 0.0f, 0.0f));
-            rigid.forceActivationState(DISABLE_DEACTIVATION);
         }
         else
         {
@@ -182,9 +181,11 @@ namespace engine
                 rigid.getCollisionShape()->calculateLocalInertia(body.Mass, inertia);
             rigid.setMassProps(body.Mass, inertia);
             rigid.updateInertiaTensor();
-            rigid.forceActivationState(ACTIVE_TAG);
-            rigid.setDeactivationTime(0.0f);
         }
+        // A kinematic body may sleep too once it stands still: an awake one keeps everything it
+        // touches awake. Moving it wakes it again.
+        rigid.forceActivationState(ACTIVE_TAG);
+        rigid.setDeactivationTime(0.0f);
 
         if (body.UseGravity)
             rigid.setFlags(rigid.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
@@ -232,7 +233,7 @@ namespace engine
                 body.ShapeChildren.push_back(colliderSlot);
         }
 
-        body.Compound.reset();
+        std::unique_ptr<btCompoundShape> compound;
         if (body.ShapeChildren.empty())
         {
             body.Rigid->setCollisionShape(&EmptyShape);
@@ -246,13 +247,15 @@ namespace engine
         }
         else
         {
-            body.Compound = std::make_unique<btCompoundShape>(body.ShapeChildren.size() > 4,
-                static_cast<int>(body.ShapeChildren.size()));
+            compound = std::make_unique<btCompoundShape>(
+                body.ShapeChildren.size() > 4, static_cast<int>(body.ShapeChildren.size()));
             for (std::uint32_t colliderSlot : body.ShapeChildren)
-                body.Compound->addChildShape(Colliders[colliderSlot].Local, Colliders[colliderSlot].Shape.get());
-            body.Rigid->setCollisionShape(body.Compound.get());
+                compound->addChildShape(Colliders[colliderSlot].Local, Colliders[colliderSlot].Shape.get());
+            body.Rigid->setCollisionShape(compound.get());
             body.Rigid->setUserIndex(-1);
         }
+        // The old compound goes only once the body no longer points at it.
+        body.Compound = std::move(compound);
 
         ApplyType(body);
         ApplyCcd(body);
@@ -445,6 +448,26 @@ namespace engine
 
     // ---- Impl: after a step --------------------------------------------------------------------
 
+    void PhysicsWorld::Impl::SettleKinematicBodies()
+    {
+        // Bullet never lets a kinematic body sleep, and an awake one keeps awake everything it
+        // touches. One whose target stayed put through a step has stopped: it sleeps until moved,
+        // unless a joint ties it to a dynamic body (Bullet solves such a joint wrongly while the
+        // kinematic end sleeps).
+        for (std::uint32_t slot : Kinematics)
+        {
+            BodyRecord& body = Bodies[slot];
+            if (body.Motion->TakeTargetChanged() || !body.RigidInWorld)
+                continue;
+            const bool tiedToDynamic = std::any_of(body.Joints.begin(), body.Joints.end(), [&](std::uint32_t j) {
+                const JointRecord& joint = Joints[j];
+                return Bodies[joint.BodyA == slot ? joint.BodyB : joint.BodyA].Type == BodyType::Dynamic;
+            });
+            if (!tiedToDynamic)
+                body.Rigid->setActivationState(ISLAND_SLEEPING);
+        }
+    }
+
     void PhysicsWorld::Impl::CollectMovedBodies()
     {
         std::sort(MovedSlots.begin(), MovedSlots.end());
@@ -474,6 +497,7 @@ namespace engine
         // No sub-steps and no interpolation: the caller's fixed step is Bullet's step.
         impl.World->stepSimulation(dt, 0, dt);
         ++impl.StepCount;
+        impl.SettleKinematicBodies();
         impl.CollectMovedBodies();
         impl.UpdateTriggers();
     }
@@ -583,6 +607,8 @@ namespace engine
             body.Rigid->setUserIndex2(static_cast<int>(slot));
             impl.ApplyType(body);
         }
+        if (body.Type == BodyType::Kinematic)
+            impl.Kinematics.insert(std::lower_bound(impl.Kinematics.begin(), impl.Kinematics.end(), slot), slot);
         ++impl.LiveBodies;
         impl.AddBodyToWorld(slot);
         return impl.BodyIdOf(slot);
@@ -604,6 +630,9 @@ namespace engine
             impl.DestroyColliderSlot(impl.Bodies[slot].Colliders.back());
         }
         BodyRecord& body = impl.Bodies[slot];
+        const auto kinematic = std::lower_bound(impl.Kinematics.begin(), impl.Kinematics.end(), slot);
+        if (kinematic != impl.Kinematics.end() && *kinematic == slot)
+            impl.Kinematics.erase(kinematic);
         const std::uint32_t generation = body.Generation + 1;
         body = BodyRecord{};
         body.Generation = generation;
@@ -637,8 +666,14 @@ namespace engine
         if (body->Type == type)
             return;
         body->Type = type;
+        const auto listed = std::lower_bound(impl.Kinematics.begin(), impl.Kinematics.end(), id.Index);
         if (kinematic)
+        {
             body->Motion->SetTarget(body->Rigid->getWorldTransform());
+            impl.Kinematics.insert(listed, id.Index);
+        }
+        else
+            impl.Kinematics.erase(listed);
         // Bullet sorts bodies into static and moving ones when they enter the world.
         const bool inWorld = body->RigidInWorld;
         if (inWorld)
@@ -647,6 +682,14 @@ namespace engine
             body->RigidInWorld = false;
         }
         impl.ApplyType(*body);
+        // A sleeping kinematic partner must wake to hold its joint with a body that now moves.
+        for (std::uint32_t jointSlot : body->Joints)
+        {
+            const JointRecord& joint = impl.Joints[jointSlot];
+            BodyRecord& other = impl.Bodies[joint.BodyA == id.Index ? joint.BodyB : joint.BodyA];
+            if (other.Rigid)
+                other.Rigid->activate(true);
+        }
         if (inWorld)
         {
             const bool solid = !body->ShapeChildren.empty();
@@ -811,8 +854,7 @@ namespace engine
                 rigid.setInterpolationLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
                 rigid.setInterpolationAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
             }
-            else
-                rigid.activate(true);
+            rigid.activate(true);
             if (body->RigidInWorld)
                 impl.World->updateSingleAabb(&rigid);
         }
@@ -835,7 +877,11 @@ namespace engine
             Warn("MoveKinematic", "pose must be finite with a non-zero rotation");
             return;
         }
-        body->Motion->SetTarget(ToBullet(pose));
+        const btTransform target = ToBullet(pose);
+        body->Motion->SetTarget(target);
+        // Bullet only moves awake kinematic bodies.
+        if (!(target == body->Rigid->getWorldTransform()))
+            body->Rigid->activate(true);
     }
 
     namespace
@@ -1192,7 +1238,7 @@ namespace engine
             impl.Bodies[joint.BodyB].Joints.push_back(slot);
             impl.RefreshJoint(joint);
             for (std::uint32_t bodySlot : {joint.BodyA, joint.BodyB})
-                if (impl.Bodies[bodySlot].Rigid && impl.Bodies[bodySlot].Type == BodyType::Dynamic)
+                if (impl.Bodies[bodySlot].Rigid)
                     impl.Bodies[bodySlot].Rigid->activate(true);
             return JointId{slot, joint.Generation};
         }

@@ -36,12 +36,25 @@ namespace engine
         // Bullet calls this once per step for every awake dynamic body.
         void setWorldTransform(const btTransform&) override { m_moved->push_back(m_slot); }
 
-        void SetTarget(const btTransform& target) { m_target = target; }
+        void SetTarget(const btTransform& target)
+        {
+            m_targetChanged = m_targetChanged || !(target == m_target);
+            m_target = target;
+        }
+
+        /// True when the target changed since the last call.
+        bool TakeTargetChanged()
+        {
+            const bool changed = m_targetChanged;
+            m_targetChanged = false;
+            return changed;
+        }
 
     private:
         std::vector<std::uint32_t>* m_moved;
         std::uint32_t m_slot;
         btTransform m_target;
+        bool m_targetChanged = false;
     };
 
     struct ColliderRecord
@@ -168,6 +181,7 @@ namespace engine
 
         // ---- Step ----
         void CollectMovedBodies();
+        void SettleKinematicBodies();
         void UpdateTriggers();
 
         // Owned in construction order; destroyed in reverse after every body, shape and joint.
@@ -191,6 +205,8 @@ namespace engine
         std::vector<std::uint32_t> FreeJoints;
         // Live trigger colliders, ascending, which is the order of their reports.
         std::vector<std::uint32_t> Triggers;
+        // Live kinematic bodies, ascending.
+        std::vector<std::uint32_t> Kinematics;
 
         std::vector<std::uint32_t> MovedSlots;
         std::vector<BodyId> Moved;

@@ -192,6 +192,25 @@ namespace engine::test
         }
     }
 
+    TEST_F(PhysicsTest, BodyRestingOnAStillKinematicBodySleepsAndWakesWhenItMoves)
+    {
+        const BodyId platform = AddBody({0.0f, 0.0f, 0.0f}, 1.0f, Box({2.0f, 0.25f, 2.0f}), "Default", true);
+        const BodyId crate = AddBody({0.0f, 0.75f, 0.0f}, 1.0f, Box(glm::vec3(0.5f)));
+        ASSERT_TRUE(StepUntilAsleep(crate, 10.0f));
+
+        // The platform rises; the crate rides along.
+        glm::vec3 target{0.0f, 0.0f, 0.0f};
+        for (int i = 0; i < 25; ++i)
+        {
+            target.y += 0.02f;
+            m_world->MoveKinematic(platform, PhysicsPose{target, glm::identity<glm::quat>()});
+            Steps(1);
+        }
+        EXPECT_FALSE(m_world->IsSleeping(crate));
+        EXPECT_NEAR(m_world->GetPose(crate).Position.y, 0.75f + target.y, 0.03f);
+        EXPECT_TRUE(Near(m_world->GetPose(platform).Position, target, 1.0e-5f));
+    }
+
     TEST_F(PhysicsTest, SleepingBodyWakesOnImpulse)
     {
         AddGround();
