@@ -30,11 +30,14 @@ namespace
     };
 }
 
-TEST_F(MaterialContent, EveryShippedMaterialLoads)
+// The game's material set waits here until the application registers the render types for
+// `spellsling validate`; then it moves to content/materials.
+TEST_F(MaterialContent, EveryMaterialOfTheGameSetLoads)
 {
-    ContentLibrary library(SPELLSLING_CONTENT_DIR);
+    const std::string dir = std::string(SPELLSLING_SOURCE_DIR) + "/tests/engine/render/content";
+    ContentLibrary library(dir);
     int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(SPELLSLING_CONTENT_DIR) + "/materials"))
+    for (const auto& entry : std::filesystem::directory_iterator(dir + "/materials"))
     {
         if (entry.path().extension() != ".json")
             continue;
