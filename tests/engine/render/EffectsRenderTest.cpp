@@ -29,6 +29,8 @@ namespace
             system->Main().StartSpeed = {0.0f, 0.0f};
             system->Main().StartSize = {0.6f, 0.6f};
             system->Main().StartColor = color;
+            system->Shape().Radius = 0.0f; // every particle at the object's origin
+
             system->Emit(count);
             return *system;
         }
