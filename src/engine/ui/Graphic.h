@@ -2,11 +2,13 @@
 
 #include "engine/math/Math.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
 #include "engine/scene/Reflection.h"
 
 namespace engine
 {
     class RectTransform;
+    struct UIDrawCommand;
 
     /// Base of what a canvas draws (images, labels): a colour, a tint that controls such as buttons
     /// set (multiplied into the colour), and whether pointer rays can hit it. Draws inside the
@@ -29,6 +31,9 @@ namespace engine
         RectTransform* GetRectTransform() const;
         /// True when a pointer ray at the screen point hits the graphic's shape.
         virtual bool HitTest(const Vector2& screenPoint) const;
+        /// Fills in what the graphic draws (the type's own part of `cmd`); false when there is
+        /// nothing to draw. `pixelsPerUnit` turns canvas units into pixels.
+        virtual bool Describe(UIDrawCommand& cmd, float pixelsPerUnit) const = 0;
 
         template <class T>
         static void Reflect(TypeBuilder<T>& b)
@@ -43,5 +48,9 @@ namespace engine
         /// [Default: true for images, false for labels]
         bool m_raycastTarget = true;
         Color m_tint = Color::White();
+
+    private:
+        // Looked up once; a rectangle added later is found on the next ask.
+        mutable Ref<RectTransform> m_rectTransform;
     };
 }

@@ -2,6 +2,7 @@
 
 #include "engine/math/Math.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UIDrawCommand.h"
 
 #include <cmath>
 
@@ -11,6 +12,20 @@ namespace engine
     {
         // A share of nothing (0 of 0 enemies) is no fill rather than a value that is not a number.
         m_fillAmount = std::isnan(amount) ? 0.0f : math::Clamp01(amount);
+    }
+
+    bool Image::Describe(UIDrawCommand& cmd, float pixelsPerUnit) const
+    {
+        if (m_type == ImageType::Filled && m_fillAmount <= 0.0f)
+            return false;
+        cmd.Type = UIDrawCommand::Kind::Image;
+        cmd.Shape = m_shape;
+        cmd.CornerRadius = m_cornerRadius * pixelsPerUnit;
+        cmd.Fill = m_type;
+        cmd.Method = m_fillMethod;
+        cmd.FillOrigin = m_fillOrigin;
+        cmd.FillAmount = m_fillAmount;
+        return true;
     }
 
     bool Image::HitTest(const Vector2& screenPoint) const

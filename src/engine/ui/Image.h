@@ -49,6 +49,7 @@ namespace engine
         void SetFillAmount(float amount);
 
         bool HitTest(const Vector2& screenPoint) const override;
+        bool Describe(UIDrawCommand& cmd, float pixelsPerUnit) const override;
 
         static void Reflect(TypeBuilder<Image>& b)
         {

@@ -34,6 +34,8 @@ namespace engine
         TextAlignment GetAlignment() const { return m_alignment; }
         void SetAlignment(TextAlignment alignment) { m_alignment = alignment; }
 
+        bool Describe(UIDrawCommand& cmd, float pixelsPerUnit) const override;
+
         static void Reflect(TypeBuilder<Label>& b)
         {
             Graphic::Reflect(b);

@@ -15,7 +15,9 @@ namespace engine
         virtual void OnPointerClick(const PointerEventData& eventData) = 0;
         /// Whether the control itself accepts clicks (the groups above it are checked separately).
         virtual bool IsInteractable() const { return true; }
-        /// The pointer went down on the control (true) or was released or left it (false).
+        /// The pointer went down on the control (true) or was released (false). For the look only:
+        /// the router does not lay the canvas out again after it, so it must not add, remove or
+        /// move objects.
         virtual void OnPressedChanged(bool pressed) { (void)pressed; }
     };
 }

@@ -13,6 +13,7 @@
 #include "engine/ui/UIGroup.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace engine
 {
@@ -20,7 +21,6 @@ namespace engine
     {
         m_targets.reserve(128);
         m_drawList.reserve(128);
-        m_scratchGraphics.reserve(4);
         Engine& engine = Engine::Get();
         // The router reads the frame's events, so the input system must be there to hand them over.
         engine.GetSystem<InputSystem>();
@@ -84,17 +84,63 @@ namespace engine
         }
     }
 
+    namespace
+    {
+        /// The canvas parts of one object, found in a single pass over its components. The pass
+        /// runs for every object every frame, so the common types are told apart by the address of
+        /// their type information and only other types pay for a cast.
+        struct NodeParts
+        {
+            RectTransform* Rect = nullptr;
+            UIGroup* Group = nullptr;
+            Graphic* Graphics[4] = {};
+            int GraphicCount = 0;
+
+            void AddGraphic(Graphic* g)
+            {
+                if (GraphicCount < 4)
+                    Graphics[GraphicCount++] = g;
+            }
+        };
+
+        NodeParts FindParts(const GameObject& go)
+        {
+            NodeParts parts;
+            const auto& components = go.Components();
+            // The first component is always the object's Transform.
+            for (size_t i = 1; i < components.size(); ++i)
+            {
+                Component* c = components[i].get();
+                const std::type_info* type = &typeid(*c);
+                if (type == &typeid(RectTransform))
+                    parts.Rect = parts.Rect ? parts.Rect : static_cast<RectTransform*>(c);
+                else if (type == &typeid(UIGroup))
+                    parts.Group = parts.Group ? parts.Group : static_cast<UIGroup*>(c);
+                else if (type == &typeid(Image) || type == &typeid(Label))
+                    parts.AddGraphic(static_cast<Graphic*>(c));
+                else if (auto* g = dynamic_cast<Graphic*>(c))
+                    parts.AddGraphic(g);
+                else if (!parts.Rect && *type == typeid(RectTransform))
+                    parts.Rect = static_cast<RectTransform*>(c);
+                else if (!parts.Group && *type == typeid(UIGroup))
+                    parts.Group = static_cast<UIGroup*>(c);
+            }
+            return parts;
+        }
+    }
+
     void UISystem::LayoutNode(GameObject& go, const Rect& parentRect, float alpha, bool blocks, bool isRoot)
     {
         if (!go.ActiveInHierarchy())
             return;
+        const NodeParts parts = FindParts(go);
         Rect local = parentRect;
         if (!isRoot)
         {
-            if (RectTransform* rt = go.GetComponent<RectTransform>())
+            if (parts.Rect)
             {
-                rt->ApplyLayout(parentRect);
-                local = rt->GetRect();
+                parts.Rect->ApplyLayout(parentRect);
+                local = parts.Rect->GetRect();
             }
             else
             {
@@ -103,34 +149,28 @@ namespace engine
                 local = Rect(parentRect.x - p.x, parentRect.y - p.y, parentRect.width, parentRect.height);
             }
         }
-        else
-            local = parentRect;
 
-        if (const UIGroup* g = go.GetComponent<UIGroup>(); g && g->IsEnabled())
+        if (const UIGroup* g = parts.Group; g && g->IsEnabled())
         {
             alpha = g->IgnoresParentGroups() ? g->GetAlpha() : alpha * g->GetAlpha();
             blocks = g->IgnoresParentGroups() ? g->BlocksRaycasts() : blocks && g->BlocksRaycasts();
         }
 
-        m_scratchGraphics.clear();
-        go.GetComponents<Graphic>(m_scratchGraphics);
-        for (Graphic* graphic : m_scratchGraphics)
+        for (int i = 0; i < parts.GraphicCount; ++i)
         {
-            if (!graphic->IsEnabled())
+            Graphic* graphic = parts.Graphics[i];
+            if (!graphic->IsEnabled() || !parts.Rect)
                 continue;
             m_targets.push_back({graphic, blocks && graphic->IsRaycastTarget()});
-            Emit(*graphic, alpha);
+            Emit(*graphic, *parts.Rect, alpha);
         }
 
         for (Transform* child : go.GetTransform().Children())
             LayoutNode(child->GetGameObject(), local, alpha, blocks, false);
     }
 
-    void UISystem::Emit(Graphic& graphic, float alpha)
+    void UISystem::Emit(const Graphic& graphic, const RectTransform& rt, float alpha)
     {
-        const RectTransform* rt = graphic.GetRectTransform();
-        if (!rt)
-            return;
         Color color = graphic.TintedColor();
         color.a *= alpha;
         // Invisible graphics cost the renderer nothing; they stay ray targets all the same.
@@ -140,14 +180,14 @@ namespace engine
         UIDrawCommand cmd;
         cmd.Source = &graphic;
         cmd.Tint = color;
-        const Transform& t = rt->GetTransform();
-        const Rect& r = rt->GetRect();
+        const Matrix4& m = rt.GetTransform().LocalToWorld();
+        const Rect& r = rt.GetRect();
         const Vector2 lo = r.Min();
         const Vector2 hi = r.Max();
-        cmd.Corners[0] = Vector2(t.TransformPoint({lo.x, lo.y, 0.0f}));
-        cmd.Corners[1] = Vector2(t.TransformPoint({lo.x, hi.y, 0.0f}));
-        cmd.Corners[2] = Vector2(t.TransformPoint({hi.x, hi.y, 0.0f}));
-        cmd.Corners[3] = Vector2(t.TransformPoint({hi.x, lo.y, 0.0f}));
+        cmd.Corners[0] = Vector2(m * Vector4(lo.x, lo.y, 0.0f, 1.0f));
+        cmd.Corners[1] = Vector2(m * Vector4(lo.x, hi.y, 0.0f, 1.0f));
+        cmd.Corners[2] = Vector2(m * Vector4(hi.x, hi.y, 0.0f, 1.0f));
+        cmd.Corners[3] = Vector2(m * Vector4(hi.x, lo.y, 0.0f, 1.0f));
         Vector2 min = cmd.Corners[0];
         Vector2 max = cmd.Corners[0];
         for (const Vector2& c : cmd.Corners)
@@ -158,31 +198,8 @@ namespace engine
         cmd.Bounds = Rect::MinMax(min, max);
         // Canvas units to pixels along the rectangle's vertical edge (scale included).
         const float pixelsPerUnit = r.height != 0.0f ? glm::length(cmd.Corners[1] - cmd.Corners[0]) / std::abs(r.height) : 1.0f;
-
-        if (const auto* image = dynamic_cast<const Image*>(&graphic))
-        {
-            cmd.Type = UIDrawCommand::Kind::Image;
-            cmd.Shape = image->GetShape();
-            cmd.CornerRadius = image->GetCornerRadius() * pixelsPerUnit;
-            cmd.Fill = image->GetType();
-            cmd.Method = image->GetFillMethod();
-            cmd.FillOrigin = image->GetFillOrigin();
-            cmd.FillAmount = image->GetFillAmount();
-            if (cmd.Fill == ImageType::Filled && cmd.FillAmount <= 0.0f)
-                return;
-        }
-        else if (const auto* label = dynamic_cast<const Label*>(&graphic))
-        {
-            if (label->GetText().empty())
-                return;
-            cmd.Type = UIDrawCommand::Kind::Text;
-            cmd.Text = &label->GetText();
-            cmd.FontSize = label->GetFontSize() * pixelsPerUnit;
-            cmd.Alignment = label->GetAlignment();
-        }
-        else
-            return;
-        m_drawList.push_back(cmd);
+        if (graphic.Describe(cmd, pixelsPerUnit))
+            m_drawList.push_back(cmd);
     }
 
     // ---- Pointer routing ---------------------------------------------------------------------
@@ -230,16 +247,34 @@ namespace engine
 
     void UISystem::RouteFrameEvents()
     {
+        // The previous frame ended with destructions: lay out once before the first event, and
+        // again after every click, since a click may close a screen or open another.
+        bool laidOut = false;
         for (const PointerEvent& e : Input::FrameEvents())
-            Route(e);
+        {
+            if (!Routes(e))
+                continue;
+            if (!laidOut)
+                UpdateLayout();
+            laidOut = !RouteLaidOut(e);
+        }
     }
 
     void UISystem::Route(const PointerEvent& event)
     {
-        if (event.Type == PointerEventType::Move || event.PointerId < 0 || event.PointerId >= c_MaxPointers)
+        if (!Routes(event))
             return;
-        // Every event sees the UI as the previous one left it (a click may close a screen).
         UpdateLayout();
+        RouteLaidOut(event);
+    }
+
+    bool UISystem::Routes(const PointerEvent& event)
+    {
+        return event.Type != PointerEventType::Move && event.PointerId >= 0 && event.PointerId < c_MaxPointers;
+    }
+
+    bool UISystem::RouteLaidOut(const PointerEvent& event)
+    {
         Press& press = m_presses[static_cast<size_t>(event.PointerId)];
 
         if (event.Type == PointerEventType::Down)
@@ -258,7 +293,7 @@ namespace engine
                 press.Handler = handler;
                 HandlerFor(*handler)->OnPressedChanged(true);
             }
-            return;
+            return false;
         }
 
         // Release.
@@ -267,15 +302,16 @@ namespace engine
         press = Press{};
         Component* handler = armed.Get();
         if (!handler)
-            return;
+            return false;
         HandlerFor(*handler)->OnPressedChanged(false);
         const Graphic* hit = Raycast(event.Position);
         if (!hit || HandlerAbove(*hit) != handler || !Accepts(*handler))
-            return;
+            return false;
         PointerEventData data;
         data.Position = event.Position;
         data.PressPosition = pressPosition;
         data.PointerId = event.PointerId;
         HandlerFor(*handler)->OnPointerClick(data);
+        return true;
     }
 }

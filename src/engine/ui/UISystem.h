@@ -16,6 +16,7 @@ namespace engine
     class GameObject;
     class Graphic;
     class PointerClickHandler;
+    class RectTransform;
 
     /// The engine-wide UI: the enabled canvases, their layout pass, the pointer router and the draw
     /// list. Created on first use (the first canvas that wakes).
@@ -46,7 +47,7 @@ namespace engine
 
         /// Lays every canvas out for the current screen and rebuilds the draw list and the ray targets.
         void UpdateLayout();
-        /// Handles one pointer event (the Input stage calls this for each event of the frame).
+        /// Lays the canvases out and handles one pointer event.
         void Route(const PointerEvent& event);
         /// Routes the current frame's events (the Input stage callback).
         void RouteFrameEvents();
@@ -74,7 +75,11 @@ namespace engine
         };
 
         void LayoutNode(GameObject& go, const Rect& parentRect, float alpha, bool blocks, bool isRoot);
-        void Emit(Graphic& graphic, float alpha);
+        void Emit(const Graphic& graphic, const RectTransform& rt, float alpha);
+        /// Whether the router looks at the event at all (presses and releases of tracked pointers).
+        static bool Routes(const PointerEvent& event);
+        /// Handles an event against the current layout; true when it delivered a click.
+        bool RouteLaidOut(const PointerEvent& event);
         static PointerClickHandler* HandlerFor(Component& c);
         Component* HandlerAbove(const Graphic& hit) const;
         static bool Accepts(Component& handler);
@@ -83,7 +88,6 @@ namespace engine
         std::vector<Canvas*> m_sorted;
         std::vector<Target> m_targets;
         std::vector<UIDrawCommand> m_drawList;
-        std::vector<Graphic*> m_scratchGraphics;
         std::array<Press, c_MaxPointers> m_presses;
         bool m_primaryPressTaken = false;
         int m_routeCallback = 0;
