@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
+
 namespace engine
 {
     /// Shapes of a tween's progress over its time fraction. Each maps 0 to 0 and 1 to 1; the
     /// back and elastic curves overshoot in between. A tween that sets none uses `OutQuad`.
-    enum class Ease
+    enum class Ease : uint8_t
     {
         Linear,
         InSine,

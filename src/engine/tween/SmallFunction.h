@@ -7,18 +7,18 @@
 
 namespace engine
 {
-    template <class Signature>
+    template <class Signature, size_t Capacity = 48>
     class SmallFunction;
 
-    /// A move-only callable that keeps callables of up to `c_Capacity` bytes inside itself, so
+    /// A move-only callable that keeps callables of up to `Capacity` bytes inside itself, so
     /// pooled tweens and their callbacks take no heap memory once warm. Larger callables still
     /// work; they are boxed on the heap.
-    template <class R, class... Args>
-    class SmallFunction<R(Args...)>
+    template <class R, class... Args, size_t Capacity>
+    class SmallFunction<R(Args...), Capacity>
     {
     public:
         /// Inline storage. [Units: bytes] [Default: 48]
-        static constexpr size_t c_Capacity = 48;
+        static constexpr size_t c_Capacity = Capacity;
 
         SmallFunction() = default;
         SmallFunction(std::nullptr_t) {}

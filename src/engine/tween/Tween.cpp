@@ -66,15 +66,18 @@ namespace engine
 
     Tween& Tween::SetTarget(const void* target)
     {
-        if (TweenSlot* s = Active(*this))
-            s->Target = target;
+        if (Active(*this))
+            TweenRunner::Existing()->ExtraOf(m_index).Target = target;
         return *this;
     }
 
     Tween& Tween::SetLink(const Object& object)
     {
         if (TweenSlot* s = Active(*this))
-            s->Link = object.Life();
+        {
+            TweenRunner::Existing()->ExtraOf(m_index).Link = object.Life();
+            s->Linked = true;
+        }
         return *this;
     }
 
@@ -94,15 +97,15 @@ namespace engine
 
     Tween& Tween::OnStart(TweenCallback callback)
     {
-        if (TweenSlot* s = Active(*this))
-            s->OnStart = std::move(callback);
+        if (Active(*this))
+            TweenRunner::Existing()->ExtraOf(m_index).OnStart = std::move(callback);
         return *this;
     }
 
     Tween& Tween::OnComplete(TweenCallback callback)
     {
-        if (TweenSlot* s = Active(*this))
-            s->OnComplete = std::move(callback);
+        if (Active(*this))
+            TweenRunner::Existing()->ExtraOf(m_index).OnComplete = std::move(callback);
         return *this;
     }
 

@@ -11,6 +11,12 @@ namespace engine
 
     /// A callback of a tween (start, completion, a sequence's timed call).
     using TweenCallback = SmallFunction<void()>;
+    /// Reads a tweened value into four floats (called once, when the tween starts).
+    using TweenGetter = SmallFunction<void(float*)>;
+    /// Writes a tweened value from four floats (called every frame). Its inline room is smaller
+    /// than a callback's, to keep a running tween compact: setters that capture up to 32 bytes
+    /// (a pointer and a handle) stay inline.
+    using TweenSetter = SmallFunction<void(const float*), 32>;
 
     /// A handle to a running tween or sequence. Handles are generation-checked ids into the tween
     /// runner's pool: once the tween has completed or been killed its slot may be reused, and

@@ -3,6 +3,7 @@
 #include "engine/log/Log.h"
 #include "engine/scene/Object.h"
 #include "engine/time/Time.h"
+#include "engine/tween/detail/EaseCurves.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,11 +14,11 @@ namespace engine
     using detail::SequencePlacement;
     using detail::TweenKind;
     using detail::TweenSlot;
+    using detail::TweenSlotExtra;
 
     namespace
     {
         constexpr uint32_t c_ChunkShift = 8;
-        constexpr uint32_t c_ChunkSize = 1u << c_ChunkShift;
 
         // Frame times add up in floats: a tween within this of its end (or of its delay) has
         // reached it, so a 1 s tween ends on the 60th frame of 1/60 s. [Units: s]
@@ -47,7 +48,7 @@ namespace engine
             }
         }
 
-        bool LinkDead(const TweenSlot& s) { return s.Link && !s.Link->Alive; }
+        bool LinkDead(const TweenSlot& s, const TweenSlotExtra& x) { return s.Linked && !x.Link->Alive; }
     }
 
     TweenRunner::TweenRunner()
@@ -77,7 +78,14 @@ namespace engine
 
     // ---- Pool ------------------------------------------------------------------------------
 
-    TweenSlot& TweenRunner::Slot(uint32_t index) { return m_chunks[index >> c_ChunkShift][index & (c_ChunkSize - 1)]; }
+    static_assert(TweenRunner::c_ChunkSize == (1u << c_ChunkShift));
+
+    TweenSlot& TweenRunner::Slot(uint32_t index) { return m_chunks[index >> c_ChunkShift]->Hot[index & (c_ChunkSize - 1)]; }
+
+    TweenSlotExtra& TweenRunner::Extra(uint32_t index)
+    {
+        return m_chunks[index >> c_ChunkShift]->Cold[index & (c_ChunkSize - 1)];
+    }
 
     size_t TweenRunner::PoolCapacity() const { return m_chunks.size() * c_ChunkSize; }
 
@@ -86,7 +94,7 @@ namespace engine
         if (m_free.empty())
         {
             const uint32_t base = static_cast<uint32_t>(m_chunks.size()) * c_ChunkSize;
-            m_chunks.push_back(std::make_unique<TweenSlot[]>(c_ChunkSize));
+            m_chunks.push_back(std::make_unique<Chunk>());
             m_free.reserve(m_chunks.size() * c_ChunkSize);
             m_active.reserve(m_chunks.size() * c_ChunkSize);
             // Lowest index handed out first.
@@ -95,37 +103,44 @@ namespace engine
         }
         const uint32_t index = m_free.back();
         m_free.pop_back();
-        TweenSlot& s = Slot(index);
-        s.Generation = NextGeneration();
+        Extra(index).Generation = NextGeneration();
         return index;
     }
 
     void TweenRunner::Release(uint32_t index)
     {
         TweenSlot& s = Slot(index);
-        for (uint32_t c = s.FirstChild; c != c_NoSlot;)
+        TweenSlotExtra& x = Extra(index);
+        for (uint32_t c = x.FirstChild; c != c_NoSlot;)
         {
-            const uint32_t next = Slot(c).NextSibling;
+            const uint32_t next = Extra(c).NextSibling;
             Release(c);
             c = next;
         }
         // Reset in place: the slot's memory stays in the pool for the next tween.
         s.Position = s.Delay = s.Duration = 0.0f;
-        s.Generation = 0;
+        for (int i = 0; i < 4; ++i)
+            s.Start[i] = s.End[i] = 0.0f;
+        x.Generation = 0;
         s.Kind = TweenKind::Free;
         s.Curve = c_DefaultEase;
-        s.RealTime = s.Snapping = s.Relative = s.Paused = s.Started = s.Done = false;
-        s.JumpHeight = 0.0f;
-        s.Jumps = 1;
-        s.Parent = s.FirstChild = s.LastChild = s.NextSibling = c_NoSlot;
-        s.Placement = SequencePlacement::Append;
-        s.InsertAt = 0.0f;
-        s.Target = nullptr;
-        s.Link.reset();
-        s.Get.Reset();
+        s.RealTime = false;
+        s.Snapping = false;
+        s.Relative = false;
+        s.Paused = false;
+        s.Started = false;
+        s.Done = false;
+        s.Linked = false;
+        s.InSequence = false;
         s.Set.Reset();
-        s.OnStart.Reset();
-        s.OnComplete.Reset();
+        x.Parent = x.FirstChild = x.LastChild = x.NextSibling = c_NoSlot;
+        x.Placement = SequencePlacement::Append;
+        x.InsertAt = 0.0f;
+        x.Target = nullptr;
+        x.Link.reset();
+        x.Get.Reset();
+        x.OnStart.Reset();
+        x.OnComplete.Reset();
         m_free.push_back(index);
     }
 
@@ -133,8 +148,7 @@ namespace engine
     {
         if (tween.m_generation == 0 || (tween.m_index >> c_ChunkShift) >= m_chunks.size())
             return nullptr;
-        TweenSlot& s = Slot(tween.m_index);
-        return s.Generation == tween.m_generation ? &s : nullptr;
+        return Extra(tween.m_index).Generation == tween.m_generation ? &Slot(tween.m_index) : nullptr;
     }
 
     TweenSlot* TweenRunner::ResolveActive(const Tween& tween)
@@ -147,8 +161,8 @@ namespace engine
 
     // ---- Creation --------------------------------------------------------------------------
 
-    Tween TweenRunner::CreateValue(TweenValueKind kind, SmallFunction<void(float*)> getter,
-                                   SmallFunction<void(const float*)> setter, const float* end, float duration)
+    Tween TweenRunner::CreateValue(TweenValueKind kind, TweenGetter getter,
+                                   TweenSetter setter, const float* end, float duration)
     {
         const uint32_t index = Allocate();
         TweenSlot& s = Slot(index);
@@ -156,20 +170,20 @@ namespace engine
         s.ValueKind = kind;
         s.Duration = std::max(0.0f, duration);
         std::copy(end, end + 4, s.End);
-        s.Get = std::move(getter);
+        Extra(index).Get = std::move(getter);
         s.Set = std::move(setter);
         m_active.push_back(index);
-        return Tween(index, s.Generation);
+        return Tween(index, Extra(index).Generation);
     }
 
-    Tween TweenRunner::CreateJump(SmallFunction<void(float*)> getter, SmallFunction<void(const float*)> setter,
+    Tween TweenRunner::CreateJump(TweenGetter getter, TweenSetter setter,
                                   const float* end, float height, int jumps, float duration)
     {
         Tween t = CreateValue(TweenValueKind::Vector3, std::move(getter), std::move(setter), end, duration);
         TweenSlot& s = Slot(t.m_index);
         s.Kind = TweenKind::Jump;
-        s.JumpHeight = height;
-        s.Jumps = std::max(1, jumps);
+        s.End[3] = height;
+        s.Start[3] = static_cast<float>(std::max(1, jumps));
         return t;
     }
 
@@ -179,9 +193,9 @@ namespace engine
         TweenSlot& s = Slot(index);
         s.Kind = TweenKind::Empty;
         s.Duration = std::max(0.0f, duration);
-        s.OnComplete = std::move(onComplete);
+        Extra(index).OnComplete = std::move(onComplete);
         m_active.push_back(index);
-        return Tween(index, s.Generation);
+        return Tween(index, Extra(index).Generation);
     }
 
     Sequence TweenRunner::CreateSequence()
@@ -192,7 +206,7 @@ namespace engine
         // A sequence keeps its members' timing unless asked otherwise.
         s.Curve = Ease::Linear;
         m_active.push_back(index);
-        return Sequence(index, s.Generation);
+        return Sequence(index, Extra(index).Generation);
     }
 
     bool TweenRunner::AddMember(const Sequence& sequence, uint32_t memberIndex, SequencePlacement placement, float position)
@@ -206,12 +220,13 @@ namespace engine
             return false;
         }
         TweenSlot& member = Slot(memberIndex);
-        if (member.Parent != c_NoSlot || member.Started || member.Position > 0.0f)
+        TweenSlotExtra& memberExtra = Extra(memberIndex);
+        if (member.InSequence || member.Started || member.Position > 0.0f)
         {
             Log::Warning("[Tweens] a tween already playing or in a sequence cannot join another sequence");
             return false;
         }
-        for (uint32_t a = sequence.m_index; a != c_NoSlot; a = Slot(a).Parent)
+        for (uint32_t a = sequence.m_index; a != c_NoSlot; a = Extra(a).Parent)
         {
             if (a == memberIndex)
             {
@@ -219,15 +234,18 @@ namespace engine
                 return false;
             }
         }
-        member.Parent = sequence.m_index;
-        member.Placement = placement;
-        member.InsertAt = std::max(0.0f, position);
-        member.NextSibling = c_NoSlot;
-        if (seq->LastChild == c_NoSlot)
-            seq->FirstChild = memberIndex;
+        member.InSequence = true;
+        m_activeDirty = true;
+        memberExtra.Parent = sequence.m_index;
+        memberExtra.Placement = placement;
+        memberExtra.InsertAt = std::max(0.0f, position);
+        memberExtra.NextSibling = c_NoSlot;
+        TweenSlotExtra& seqExtra = Extra(sequence.m_index);
+        if (seqExtra.LastChild == c_NoSlot)
+            seqExtra.FirstChild = memberIndex;
         else
-            Slot(seq->LastChild).NextSibling = memberIndex;
-        seq->LastChild = memberIndex;
+            Extra(seqExtra.LastChild).NextSibling = memberIndex;
+        seqExtra.LastChild = memberIndex;
         return true;
     }
 
@@ -240,9 +258,9 @@ namespace engine
             return s.Duration;
         float end = 0.0f;
         float lastStart = 0.0f;
-        for (uint32_t c = s.FirstChild; c != c_NoSlot; c = Slot(c).NextSibling)
+        for (uint32_t c = Extra(index).FirstChild; c != c_NoSlot; c = Extra(c).NextSibling)
         {
-            TweenSlot& m = Slot(c);
+            TweenSlotExtra& m = Extra(c);
             const float span = Layout(c);
             float start = 0.0f;
             switch (m.Placement)
@@ -258,7 +276,7 @@ namespace engine
             m.Placement = SequencePlacement::Insert;
             m.InsertAt = start;
             lastStart = start;
-            end = std::max(end, start + m.Delay + span);
+            end = std::max(end, start + Slot(c).Delay + span);
         }
         s.Duration = end;
         return end;
@@ -266,12 +284,13 @@ namespace engine
 
     float TweenRunner::DurationOf(uint32_t index) { return Layout(index); }
 
-    void TweenRunner::Begin(TweenSlot& s)
+    void TweenRunner::Begin(uint32_t index)
     {
+        TweenSlot& s = Slot(index);
         s.Started = true;
         if (s.Kind != TweenKind::Value && s.Kind != TweenKind::Jump)
             return;
-        s.Get(s.Start);
+        Extra(index).Get(s.Start);
         const int n = Components(s.ValueKind);
         if (s.ValueKind == TweenValueKind::Quaternion)
         {
@@ -301,7 +320,7 @@ namespace engine
     {
         if (s.Kind != TweenKind::Value && s.Kind != TweenKind::Jump)
             return;
-        const float e = EaseValue(s.Curve, t);
+        const float e = detail::EaseUnclamped(s.Curve, t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t));
         float out[4];
         if (s.ValueKind == TweenValueKind::Quaternion)
         {
@@ -318,9 +337,9 @@ namespace engine
             if (s.Kind == TweenKind::Jump && t < 1.0f)
             {
                 // Each hop is a parabola over its share of the time, at its peak halfway.
-                const float phase = t * static_cast<float>(s.Jumps);
+                const float phase = t * s.Start[3];
                 const float f = phase - std::floor(phase);
-                out[1] += s.JumpHeight * 4.0f * f * (1.0f - f);
+                out[1] += s.End[3] * 4.0f * f * (1.0f - f);
             }
             if (s.Snapping)
             {
@@ -334,9 +353,10 @@ namespace engine
     bool TweenRunner::Step(uint32_t index, float position)
     {
         TweenSlot& s = Slot(index);
+        TweenSlotExtra& x = Extra(index);
         if (s.Done)
             return true;
-        if (LinkDead(s))
+        if (LinkDead(s, x))
         {
             Finish(index, false);
             return true;
@@ -347,10 +367,10 @@ namespace engine
             if (position < s.Delay - c_TimeEpsilon)
                 return false;
             Layout(index);
-            Begin(s);
-            if (s.OnStart)
+            Begin(index);
+            if (x.OnStart)
             {
-                s.OnStart();
+                x.OnStart();
                 if (s.Done)
                     return true;
             }
@@ -360,15 +380,16 @@ namespace engine
         if (s.Kind == TweenKind::Sequence)
         {
             const float timeline = s.Duration > 0.0f ? EaseValue(s.Curve, local / s.Duration) * s.Duration : 0.0f;
-            for (uint32_t c = s.FirstChild; c != c_NoSlot; c = Slot(c).NextSibling)
+            for (uint32_t c = x.FirstChild; c != c_NoSlot; c = Extra(c).NextSibling)
             {
-                TweenSlot& m = Slot(c);
-                if (m.Done || m.Placement == SequencePlacement::Interval)
+                const TweenSlot& m = Slot(c);
+                const TweenSlotExtra& mx = Extra(c);
+                if (m.Done || mx.Placement == SequencePlacement::Interval)
                     continue;
                 if (finished)
-                    Step(c, std::max(timeline - m.InsertAt, m.Delay + m.Duration));
-                else if (timeline >= m.InsertAt - c_TimeEpsilon)
-                    Step(c, timeline - m.InsertAt);
+                    Step(c, std::max(timeline - mx.InsertAt, m.Delay + m.Duration));
+                else if (timeline >= mx.InsertAt - c_TimeEpsilon)
+                    Step(c, timeline - mx.InsertAt);
                 if (s.Done)
                     return true;
             }
@@ -380,10 +401,16 @@ namespace engine
         }
         if (!finished)
             return false;
-        s.Done = true;
-        if (s.OnComplete)
-            s.OnComplete();
+        MarkDone(s);
+        if (x.OnComplete)
+            x.OnComplete();
         return true;
+    }
+
+    void TweenRunner::MarkDone(TweenSlot& s)
+    {
+        s.Done = true;
+        m_activeDirty = true;
     }
 
     void TweenRunner::Finish(uint32_t index, bool complete)
@@ -391,10 +418,10 @@ namespace engine
         TweenSlot& s = Slot(index);
         if (s.Done)
             return;
-        if (!complete || LinkDead(s))
+        if (!complete || LinkDead(s, Extra(index)))
         {
-            s.Done = true;
-            for (uint32_t c = s.FirstChild; c != c_NoSlot; c = Slot(c).NextSibling)
+            MarkDone(s);
+            for (uint32_t c = Extra(index).FirstChild; c != c_NoSlot; c = Extra(c).NextSibling)
                 Finish(c, false);
             return;
         }
@@ -414,16 +441,37 @@ namespace engine
         {
             const uint32_t index = m_active[i];
             TweenSlot& s = Slot(index);
-            if (s.Done || s.Paused || s.Parent != c_NoSlot)
+            if (s.Done || s.Paused || s.InSequence)
                 continue;
-            Step(index, s.Position + (s.RealTime ? realDelta : gameDelta));
+            const float position = s.Position + (s.RealTime ? realDelta : gameDelta);
+            // A plain value tween in mid-flight only writes its next value; starts, ends, links and
+            // sequences take the full step.
+            if (s.Kind == TweenKind::Value && s.Started && !s.Linked && position - s.Delay < s.Duration - c_TimeEpsilon)
+            {
+                s.Position = position;
+                const float t = std::max(0.0f, position - s.Delay) / s.Duration;
+                if (s.ValueKind == TweenValueKind::Float && !s.Snapping)
+                {
+                    // Most tweens are single floats (alphas, fills, fields of view): done here.
+                    const float v = s.Start[0] + (s.End[0] - s.Start[0]) * detail::EaseUnclamped(s.Curve, t);
+                    s.Set(&v);
+                }
+                else
+                    Apply(s, t);
+                continue;
+            }
+            Step(index, position);
         }
+        // The list only changes when a tween ended or joined a sequence since the last pass.
+        if (!m_activeDirty)
+            return;
+        m_activeDirty = false;
         size_t kept = 0;
         for (size_t i = 0; i < m_active.size(); ++i)
         {
             const uint32_t index = m_active[i];
             TweenSlot& s = Slot(index);
-            if (s.Parent != c_NoSlot)
+            if (s.InSequence)
                 continue; // driven by its sequence now
             if (s.Done)
             {
@@ -439,28 +487,26 @@ namespace engine
 
     int TweenRunner::FinishMatching(uint32_t index, const void* target, bool complete)
     {
-        TweenSlot& s = Slot(index);
-        if (s.Done)
+        if (Slot(index).Done)
             return 0;
-        if (target == nullptr || s.Target == target)
+        if (target == nullptr || Extra(index).Target == target)
         {
             Finish(index, complete);
             return 1;
         }
         int n = 0;
-        for (uint32_t c = s.FirstChild; c != c_NoSlot; c = Slot(c).NextSibling)
+        for (uint32_t c = Extra(index).FirstChild; c != c_NoSlot; c = Extra(c).NextSibling)
             n += FinishMatching(c, target, complete);
         return n;
     }
 
     bool TweenRunner::AnyMatching(uint32_t index, const void* target)
     {
-        const TweenSlot& s = Slot(index);
-        if (s.Done)
+        if (Slot(index).Done)
             return false;
-        if (s.Target == target)
+        if (Extra(index).Target == target)
             return true;
-        for (uint32_t c = s.FirstChild; c != c_NoSlot; c = Slot(c).NextSibling)
+        for (uint32_t c = Extra(index).FirstChild; c != c_NoSlot; c = Extra(c).NextSibling)
         {
             if (AnyMatching(c, target))
                 return true;
@@ -470,11 +516,10 @@ namespace engine
 
     int TweenRunner::CountActive(uint32_t index)
     {
-        const TweenSlot& s = Slot(index);
-        if (s.Done)
+        if (Slot(index).Done)
             return 0;
         int n = 1;
-        for (uint32_t c = s.FirstChild; c != c_NoSlot; c = Slot(c).NextSibling)
+        for (uint32_t c = Extra(index).FirstChild; c != c_NoSlot; c = Extra(c).NextSibling)
             n += CountActive(c);
         return n;
     }
@@ -488,7 +533,7 @@ namespace engine
         const size_t count = m_active.size();
         for (size_t i = 0; i < count; ++i)
         {
-            if (Slot(m_active[i]).Parent == c_NoSlot)
+            if (!Slot(m_active[i]).InSequence)
                 n += FinishMatching(m_active[i], target, complete);
         }
         return n;
@@ -500,7 +545,7 @@ namespace engine
         const size_t count = m_active.size();
         for (size_t i = 0; i < count; ++i)
         {
-            if (Slot(m_active[i]).Parent == c_NoSlot)
+            if (!Slot(m_active[i]).InSequence)
                 n += FinishMatching(m_active[i], nullptr, complete);
         }
         return n;
@@ -512,7 +557,7 @@ namespace engine
             return false;
         for (uint32_t index : m_active)
         {
-            if (Slot(index).Parent == c_NoSlot && AnyMatching(index, target))
+            if (!Slot(index).InSequence && AnyMatching(index, target))
                 return true;
         }
         return false;
@@ -523,7 +568,7 @@ namespace engine
         int n = 0;
         for (uint32_t index : m_active)
         {
-            if (Slot(index).Parent == c_NoSlot)
+            if (!Slot(index).InSequence)
                 n += CountActive(index);
         }
         return n;

@@ -27,14 +27,16 @@ namespace engine
         /// The runner if it exists already, without making one.
         static TweenRunner* Existing();
 
-        Tween CreateValue(TweenValueKind kind, SmallFunction<void(float*)> getter, SmallFunction<void(const float*)> setter,
+        Tween CreateValue(TweenValueKind kind, TweenGetter getter, TweenSetter setter,
                           const float* end, float duration);
-        Tween CreateJump(SmallFunction<void(float*)> getter, SmallFunction<void(const float*)> setter, const float* end,
+        Tween CreateJump(TweenGetter getter, TweenSetter setter, const float* end,
                          float height, int jumps, float duration);
         /// A tween without a value: it waits `duration` after its delay, then completes.
         Tween CreateEmpty(float duration, TweenCallback onComplete);
         Sequence CreateSequence();
 
+        /// The per-tween callbacks, target and link of the slot at `index`.
+        detail::TweenSlotExtra& ExtraOf(uint32_t index) { return Extra(index); }
         /// The slot behind a handle, or nullptr when the handle is stale.
         detail::TweenSlot* Resolve(const Tween& tween);
         /// Active slot behind a handle (not finished, not killed), or nullptr.
@@ -61,19 +63,34 @@ namespace engine
 
     private:
         detail::TweenSlot& Slot(uint32_t index);
+        detail::TweenSlotExtra& Extra(uint32_t index);
         uint32_t Allocate();
         void Release(uint32_t index);
         bool Step(uint32_t index, float position);
-        void Begin(detail::TweenSlot& slot);
+        void MarkDone(detail::TweenSlot& slot);
+        void Begin(uint32_t index);
         void Apply(detail::TweenSlot& slot, float t);
         float Layout(uint32_t index);
         int FinishMatching(uint32_t index, const void* target, bool complete);
         bool AnyMatching(uint32_t index, const void* target);
         int CountActive(uint32_t index);
 
-        std::vector<std::unique_ptr<detail::TweenSlot[]>> m_chunks;
+    public:
+        /// Slots per pool chunk.
+        static constexpr uint32_t c_ChunkSize = 256;
+
+    private:
+        /// Slots by index; the hot halves of a chunk lie side by side.
+        struct Chunk
+        {
+            detail::TweenSlot Hot[c_ChunkSize];
+            detail::TweenSlotExtra Cold[c_ChunkSize];
+        };
+
+        std::vector<std::unique_ptr<Chunk>> m_chunks;
         std::vector<uint32_t> m_free;
         std::vector<uint32_t> m_active;
+        bool m_activeDirty = false;
         int m_stageCallback = 0;
     };
 }

@@ -13,14 +13,14 @@ namespace engine
         }
     }
 
-    Tween Tweens::CreateValueTween(TweenValueKind kind, SmallFunction<void(float*)> getter,
-                                   SmallFunction<void(const float*)> setter, const float* end, float duration)
+    Tween Tweens::CreateValueTween(TweenValueKind kind, TweenGetter getter,
+                                   TweenSetter setter, const float* end, float duration)
     {
         TweenRunner* runner = TweenRunner::Current();
         return runner ? runner->CreateValue(kind, std::move(getter), std::move(setter), end, duration) : Tween();
     }
 
-    Tween Tweens::CreateJumpTween(SmallFunction<void(float*)> getter, SmallFunction<void(const float*)> setter,
+    Tween Tweens::CreateJumpTween(TweenGetter getter, TweenSetter setter,
                                   const float* end, float height, int jumps, float duration)
     {
         TweenRunner* runner = TweenRunner::Current();

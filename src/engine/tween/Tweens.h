@@ -83,9 +83,9 @@ namespace engine
         static int ActiveCount();
 
         // Used by the templates above.
-        static Tween CreateValueTween(TweenValueKind kind, SmallFunction<void(float*)> getter,
-                                      SmallFunction<void(const float*)> setter, const float* end, float duration);
-        static Tween CreateJumpTween(SmallFunction<void(float*)> getter, SmallFunction<void(const float*)> setter,
+        static Tween CreateValueTween(TweenValueKind kind, TweenGetter getter,
+                                      TweenSetter setter, const float* end, float duration);
+        static Tween CreateJumpTween(TweenGetter getter, TweenSetter setter,
                                      const float* end, float height, int jumps, float duration);
     };
 }

@@ -34,8 +34,10 @@ namespace engine
             Interval,
         };
 
-        /// One pooled tween. Slots live in fixed chunks so references stay valid while callbacks
-        /// create more tweens; a slot is released only between update passes.
+        /// The part of a pooled tween that a running tween touches every frame, with its setter:
+        /// 96 bytes, packed densely so a frame of many tweens streams through them. A jump keeps
+        /// its height in `End[3]` and its hop count in `Start[3]` (a jump moves a three-component
+        /// value, so those are free).
         struct TweenSlot
         {
             // Timing, on the tween's own clock; `Position` counts the delay.
@@ -44,20 +46,27 @@ namespace engine
             float Duration = 0.0f;
             float Start[4] = {0, 0, 0, 0};
             float End[4] = {0, 0, 0, 0};
-            uint32_t Generation = 0;
             TweenKind Kind = TweenKind::Free;
             TweenValueKind ValueKind = TweenValueKind::Float;
             Ease Curve = c_DefaultEase;
-            bool RealTime = false;
-            bool Snapping = false;
-            bool Relative = false;
-            bool Paused = false;
-            bool Started = false;
-            bool Done = false;
+            bool RealTime : 1 = false;
+            bool Snapping : 1 = false;
+            bool Relative : 1 = false;
+            bool Paused : 1 = false;
+            bool Started : 1 = false;
+            bool Done : 1 = false;
+            bool Linked : 1 = false;
+            bool InSequence : 1 = false;
 
-            float JumpHeight = 0.0f;
-            int Jumps = 1;
+            TweenSetter Set;
+        };
 
+        /// The rest of a pooled tween: touched when it starts, ends, is found by target or plays
+        /// in a sequence.
+        struct TweenSlotExtra
+        {
+            /// Matches the handles of the tween that holds the slot; 0 while free.
+            uint32_t Generation = 0;
             // Sequence tree: a member knows its sequence and its next sibling.
             uint32_t Parent = c_NoSlot;
             uint32_t FirstChild = c_NoSlot;
@@ -70,7 +79,6 @@ namespace engine
             std::shared_ptr<LifeToken> Link;
 
             SmallFunction<void(float*)> Get;
-            SmallFunction<void(const float*)> Set;
             TweenCallback OnStart;
             TweenCallback OnComplete;
         };
