@@ -1,12 +1,16 @@
 #include "app/GameSession.h"
 
 #include "app/GameTypes.h"
+#include "core/StateManager.h"
 #include "engine/app/EventLog.h"
 #include "engine/assets/ContentLibrary.h"
 #include "engine/log/Log.h"
 #include "engine/math/Random.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/Screen.h"
+#include "engine/window/Window.h"
 #include "engine/scene/Engine.h"
 #include "engine/time/Time.h"
 
@@ -58,14 +62,10 @@ namespace spellsling
             return Validate();
         if (m_options.Command == "run")
             return RunHeadless();
-        if (m_options.Command == "play" && !m_options.Headless)
-        {
-            std::fprintf(stderr, "spellsling: the windowed game needs the renderer, which this build does not have yet; "
-                                 "try 'spellsling run --headless'\n");
-            return 1;
-        }
+        if (m_options.Command == "shot")
+            return Shot();
         if (m_options.Command == "play")
-            return RunHeadless();
+            return m_options.Headless ? RunHeadless() : RunWindow();
         std::fprintf(stderr, "spellsling: '%s' is not available in this build yet\n", m_options.Command.c_str());
         return 1;
     }
@@ -85,6 +85,30 @@ namespace spellsling
             return 2;
         std::printf("content in %s is valid\n", dir.c_str());
         return 0;
+    }
+
+    bool GameSession::ConfigureScreen(int defaultWidth, int defaultHeight)
+    {
+        int width = defaultWidth, height = defaultHeight;
+        std::string error;
+        if (!m_options.Size.empty() && !engine::Screen::ParseSize(m_options.Size, width, height, error))
+        {
+            std::fprintf(stderr, "spellsling: error: --size %s\n", error.c_str());
+            return false;
+        }
+        engine::Screen::Reset();
+        engine::Screen::SetSize(width, height);
+        if (!m_options.SafeArea.empty())
+        {
+            engine::Rect area;
+            if (!engine::Screen::ParseSafeArea(m_options.SafeArea, area, error))
+            {
+                std::fprintf(stderr, "spellsling: error: --safe-area %s\n", error.c_str());
+                return false;
+            }
+            engine::Screen::SetSafeArea(area);
+        }
+        return true;
     }
 
     int GameSession::Boot()
@@ -139,8 +163,61 @@ namespace spellsling
         return 0;
     }
 
+    int GameSession::RunWindow()
+    {
+        if (!ConfigureScreen(540, 960))
+            return 2;
+        if (int status = Boot())
+            return status;
+        engine::Window window;
+        engine::WindowSettings settings;
+        settings.Width = engine::Screen::Width();
+        settings.Height = engine::Screen::Height();
+        std::string error;
+        if (!window.Open(settings, error))
+        {
+            std::fprintf(stderr, "spellsling: cannot open the game window: %s\n", error.c_str());
+            return 1;
+        }
+        window.Run(*m_engine);
+        return 0;
+    }
+
+    int GameSession::Shot()
+    {
+        if (!ConfigureScreen(540, 960))
+            return 2;
+        if (int status = Boot())
+            return status;
+        std::string error;
+        auto& render = m_engine->GetSystem<engine::RenderSystem>();
+        if (!render.StartOffscreen(error))
+        {
+            std::fprintf(stderr, "spellsling: offscreen rendering is not available: %s\n", error.c_str());
+            return 1;
+        }
+        // The first frame enters the menu; then the asked-for state, and time for its screen to fade in.
+        m_engine->RunFrames(1);
+        if (m_options.State != "menu")
+        {
+            if (auto* states = Vexa::Core::StateManager::Instance())
+                states->ChangeState(m_options.State);
+        }
+        m_engine->RunFrames(90);
+        if (!render.RenderToPng(m_options.Out, engine::Screen::Width(), engine::Screen::Height(), error))
+        {
+            std::fprintf(stderr, "spellsling: error: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("wrote %s (%dx%d, state %s)\n", m_options.Out.c_str(), engine::Screen::Width(),
+                    engine::Screen::Height(), m_options.State.c_str());
+        return 0;
+    }
+
     int GameSession::RunHeadless()
     {
+        if (!ConfigureScreen(engine::Screen::c_DefaultWidth, engine::Screen::c_DefaultHeight))
+            return 2;
         if (int status = Boot())
             return status;
         int frames = 600;

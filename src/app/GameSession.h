@@ -28,6 +28,10 @@ namespace spellsling
     private:
         int Validate();
         int RunHeadless();
+        int RunWindow();
+        int Shot();
+        /// Applies --size and --safe-area to the screen; false (after a message) when malformed.
+        bool ConfigureScreen(int defaultWidth, int defaultHeight);
         /// Engine, types, content check, data folder, store, events, scene. Returns 0 or a status.
         int Boot();
         std::string ResolveContentDir() const;

@@ -3,6 +3,13 @@
 #include "analytics/Analytics.h"
 #include "analytics/AnalyticsManager.h"
 #include "core/CoreTypes.h"
+#include "engine/anim/AnimationTypes.h"
+#include "engine/fx/EffectTypes.h"
+#include "engine/nav/NavTypes.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/ui/CanvasTypes.h"
+#include "fx/FxTypes.h"
+#include "ui/UiTypes.h"
 #include "core/StateManager.h"
 #include "engine/app/EventLog.h"
 #include "engine/assets/ContentLibrary.h"
@@ -15,7 +22,14 @@ namespace spellsling
 {
     void RegisterGameTypes()
     {
+        engine::RegisterAnimationTypes();
+        engine::RegisterEffectTypes();
+        engine::RegisterNavTypes();
+        engine::RegisterRenderTypes();
+        engine::RegisterCanvasTypes();
         RegisterCoreTypes();
+        RegisterFxTypes();
+        RegisterUiTypes();
         engine::TypeRegistry::Get().RegisterComponent<Vexa::Core::AnalyticsManager>("AnalyticsManager");
     }
 

@@ -20,7 +20,7 @@ namespace spellsling
         std::optional<double> Seconds;
         std::optional<int> ResumeAt;      // headless: pause and resume the application at this frame
         std::string ValidateDir;
-        std::string Size = "1080x1920";
+        std::string Size;          // WxH; empty: 540x960 for a window and a shot, 1080x1920 headless
         std::string SafeArea;
         std::string AnalyticsFail;
         // autoplay

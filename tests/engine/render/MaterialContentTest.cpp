@@ -30,11 +30,9 @@ namespace
     };
 }
 
-// The game's material set waits here until the application registers the render types for
-// `spellsling validate`; then it moves to content/materials.
 TEST_F(MaterialContent, EveryMaterialOfTheGameSetLoads)
 {
-    const std::string dir = std::string(SPELLSLING_SOURCE_DIR) + "/tests/engine/render/content";
+    const std::string dir = SPELLSLING_CONTENT_DIR;
     ContentLibrary library(dir);
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir + "/materials"))
