@@ -113,6 +113,15 @@ namespace spellsling
 
     int GameSession::Boot()
     {
+        if (!m_options.ScriptFile.empty())
+        {
+            std::string error;
+            if (!m_script.Load(m_options.ScriptFile, error))
+            {
+                std::fprintf(stderr, "spellsling: error: --script %s\n", error.c_str());
+                return 2;
+            }
+        }
         m_engine = std::make_unique<engine::Engine>();
         RegisterGameTypes();
         std::string contentDir = ResolveContentDir();
@@ -160,6 +169,8 @@ namespace spellsling
             return 2;
         }
         AttachSceneEvents();
+        if (!m_options.ScriptFile.empty())
+            m_script.Attach();
         return 0;
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/InputScript.h"
 #include "app/Options.h"
 
 #include <memory>
@@ -41,5 +42,6 @@ namespace spellsling
         std::unique_ptr<engine::Engine> m_engine;
         std::unique_ptr<engine::ContentLibrary> m_content;
         std::unique_ptr<engine::PreferenceStore> m_store;
+        InputScript m_script;
     };
 }

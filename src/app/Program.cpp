@@ -46,6 +46,7 @@ namespace spellsling
         run->add_option("--seconds", o.Seconds, "Seconds of game time to run")
             ->check(CLI::PositiveNumber)
             ->excludes(frames);
+        run->add_option("--script", o.ScriptFile, "Input script to replay")->check(CLI::ExistingFile);
         run->add_option("--resume-at", o.ResumeAt, "Pause and resume the application at this frame")
             ->check(CLI::PositiveNumber);
         CLI::App* autoplay = app.add_subcommand("autoplay", "Let the bot play levels through the real input paths");

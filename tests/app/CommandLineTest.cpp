@@ -155,3 +155,25 @@ TEST_F(CommandLineTest, CorruptPreferenceFileIsMovedAsideAndTheRunGoesOn)
     EXPECT_TRUE(movedAside);
     EXPECT_NE(r.Output.find("prefs.sqlite"), std::string::npos) << r.Output;
 }
+
+TEST_F(CommandLineTest, ScriptedClickOnTheLaunchButtonEntersTheGame)
+{
+    fs::path script = m_tmp / "launch.txt";
+    // The launch button sits at the bottom centre of the 1080 x 1920 menu.
+    std::ofstream(script) << "# frame action x y\n40 click 540 380\n";
+    fs::path events = m_tmp / "events.jsonl";
+    RunResult r = RunSpellsling("run --headless --frames 60 --script '" + script.string() + "' " + Common() +
+                                " --events '" + events.string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_NE(ReadFile(events).find(R"("event":"state","state":"game")"), std::string::npos) << ReadFile(events);
+}
+
+TEST_F(CommandLineTest, MalformedScriptNamesItsLine)
+{
+    fs::path script = m_tmp / "bad.txt";
+    std::ofstream(script) << "10 click 1 2\n11 jump 3 4\n";
+    RunResult r = RunSpellsling("run --headless --frames 5 --script '" + script.string() + "' " + Common());
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_NE(r.Output.find("bad.txt:2: unknown action \"jump\""), std::string::npos) << r.Output;
+    EXPECT_FALSE(fs::exists(m_data));
+}
