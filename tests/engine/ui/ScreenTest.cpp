@@ -130,9 +130,13 @@ TEST_P(SafeAreaOptionTest, ParsesFourNumbers)
     std::string error;
     EXPECT_EQ(Screen::ParseSafeArea(GetParam().Text, area, error), GetParam().Valid);
     if (GetParam().Valid)
+    {
         EXPECT_EQ(area, GetParam().Area);
+    }
     else
+    {
         EXPECT_NE(error.find("--safe-area"), std::string::npos) << error;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, SafeAreaOptionTest,
@@ -150,8 +154,7 @@ TEST_P(UrlOpenerTest, OnlyWebAddressesReachTheBackend)
 
     EXPECT_EQ(opened, GetParam().Opens);
     EXPECT_EQ(m_opened.size(), GetParam().Opens ? 1u : 0u);
-    if (!GetParam().Opens)
-        EXPECT_TRUE(m_log.Contains("not an http or https address", engine::LogLevel::Warning));
+    EXPECT_EQ(m_log.Contains("not an http or https address", engine::LogLevel::Warning), !GetParam().Opens);
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, UrlOpenerTest,
