@@ -10,32 +10,11 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 
+#include "AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-    std::atomic<long> s_allocations{0};
-
-    void* Allocate(std::size_t size)
-    {
-        s_allocations.fetch_add(1, std::memory_order_relaxed);
-        if (void* p = std::malloc(size ? size : 1))
-            return p;
-        throw std::bad_alloc();
-    }
-}
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace
 {
@@ -74,11 +53,11 @@ namespace
         int live = 0;
         for (auto* ps : all)
             live += ps->ParticleCount();
-        const long before = s_allocations.load();
+        const long before = spellsling::testkit::AllocationCounter::Total();
         for (auto _ : state)
             engine.Tick(c_Frame);
         state.counters["allocs_per_iter"] =
-            benchmark::Counter(static_cast<double>(s_allocations.load() - before) / static_cast<double>(state.iterations()));
+            benchmark::Counter(static_cast<double>(spellsling::testkit::AllocationCounter::Total() - before) / static_cast<double>(state.iterations()));
         state.counters["live_particles"] = live;
     }
 
@@ -96,7 +75,7 @@ namespace
         engine::ParticleSystem* ps = MakeSystem(engine, 1000);
         engine.RunFrames(150);
         static std::array<engine::Particle, 1000> buffer;
-        const long before = s_allocations.load();
+        const long before = spellsling::testkit::AllocationCounter::Total();
         for (auto _ : state)
         {
             const int n = ps->GetParticles(buffer);
@@ -105,7 +84,7 @@ namespace
             ps->SetParticles(std::span<const engine::Particle>(buffer.data(), static_cast<size_t>(n)));
         }
         state.counters["allocs_per_iter"] =
-            benchmark::Counter(static_cast<double>(s_allocations.load() - before) / static_cast<double>(state.iterations()));
+            benchmark::Counter(static_cast<double>(spellsling::testkit::AllocationCounter::Total() - before) / static_cast<double>(state.iterations()));
         state.counters["particles"] = ps->ParticleCount();
     }
     BENCHMARK(BM_GetAndSetAThousandParticles)->Unit(benchmark::kMicrosecond);

@@ -6,32 +6,11 @@
 #include "engine/tween/TweenRunner.h"
 #include "engine/tween/Tweens.h"
 
+#include "AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace
-{
-    std::atomic<long> s_allocations{0};
-
-    void* Allocate(std::size_t size)
-    {
-        s_allocations.fetch_add(1, std::memory_order_relaxed);
-        if (void* p = std::malloc(size ? size : 1))
-            return p;
-        throw std::bad_alloc();
-    }
-}
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace
 {
@@ -39,10 +18,10 @@ namespace
     class AllocationMeter
     {
     public:
-        AllocationMeter() : m_start(s_allocations.load()) {}
+        AllocationMeter() : m_start(spellsling::testkit::AllocationCounter::Total()) {}
         void Report(benchmark::State& state) const
         {
-            const double n = static_cast<double>(s_allocations.load() - m_start);
+            const double n = static_cast<double>(spellsling::testkit::AllocationCounter::Total() - m_start);
             state.counters["allocs_per_iter"] = benchmark::Counter(n / static_cast<double>(state.iterations()));
         }
 

@@ -4,35 +4,12 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 
+#include "testkit/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
-// Every allocation of this test program passes through here while counting is on.
-namespace
-{
-    std::atomic<bool> s_counting{false};
-    std::atomic<long> s_allocations{0};
-
-    void* Allocate(std::size_t size)
-    {
-        if (s_counting.load(std::memory_order_relaxed))
-            s_allocations.fetch_add(1, std::memory_order_relaxed);
-        if (void* p = std::malloc(size ? size : 1))
-            return p;
-        throw std::bad_alloc();
-    }
-}
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 TEST(ParticleAllocation, SimulatingRestartingAndReadingParticlesAllocatesNothing)
 {
@@ -52,8 +29,7 @@ TEST(ParticleAllocation, SimulatingRestartingAndReadingParticlesAllocatesNothing
     engine.RunFrames(10);
 
     static std::array<engine::Particle, 1000> buffer;
-    s_allocations = 0;
-    s_counting = true;
+    spellsling::testkit::AllocationCounter::Start();
     for (int i = 0; i < 300; ++i)
     {
         engine.RunFrames(1);
@@ -68,8 +44,8 @@ TEST(ParticleAllocation, SimulatingRestartingAndReadingParticlesAllocatesNothing
             buffer[static_cast<size_t>(k)].Velocity.y += 0.1f;
         ps->SetParticles(std::span<const engine::Particle>(buffer.data(), static_cast<size_t>(n)));
     }
-    s_counting = false;
+    const long allocations = spellsling::testkit::AllocationCounter::Stop();
 
     EXPECT_GT(ps->ParticleCount(), 100);
-    EXPECT_EQ(s_allocations.load(), 0);
+    EXPECT_EQ(allocations, 0);
 }

@@ -1,34 +1,11 @@
 #include "engine/scene/Engine.h"
 #include "engine/tween/Tweens.h"
 
+#include "testkit/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
-// Every allocation of this test program passes through here while counting is on.
-namespace
-{
-    std::atomic<bool> s_counting{false};
-    std::atomic<long> s_allocations{0};
-
-    void* Allocate(std::size_t size)
-    {
-        if (s_counting.load(std::memory_order_relaxed))
-            s_allocations.fetch_add(1, std::memory_order_relaxed);
-        if (void* p = std::malloc(size ? size : 1))
-            return p;
-        throw std::bad_alloc();
-    }
-}
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace
 {
@@ -64,16 +41,15 @@ TEST(TweenAllocation, StartingAndRunningTweensOnceWarmAllocatesNothing)
     engine.RunFrames(30);
     ASSERT_EQ(engine::Tweens::ActiveCount(), 0);
 
-    s_allocations = 0;
-    s_counting = true;
+    spellsling::testkit::AllocationCounter::Start();
     for (int round = 0; round < 5; ++round)
     {
         StartBurst(labels, 64, completions);
         engine::Tweens::Kill(&labels[0]);
         engine.RunFrames(30);
     }
-    s_counting = false;
+    const long allocations = spellsling::testkit::AllocationCounter::Stop();
 
-    EXPECT_EQ(s_allocations.load(), 0);
+    EXPECT_EQ(allocations, 0);
     EXPECT_EQ(completions, 64 * 6);
 }

@@ -1,0 +1,46 @@
+#include "AllocationCounter.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+    std::atomic<long> s_total{0};
+    std::atomic<long> s_scoped{0};
+    std::atomic<bool> s_counting{false};
+
+    void* Allocate(std::size_t size)
+    {
+        s_total.fetch_add(1, std::memory_order_relaxed);
+        if (s_counting.load(std::memory_order_relaxed))
+            s_scoped.fetch_add(1, std::memory_order_relaxed);
+        if (void* p = std::malloc(size ? size : 1))
+            return p;
+        throw std::bad_alloc();
+    }
+}
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace spellsling::testkit
+{
+    long AllocationCounter::Total() { return s_total.load(std::memory_order_relaxed); }
+
+    void AllocationCounter::Start()
+    {
+        s_scoped.store(0, std::memory_order_relaxed);
+        s_counting.store(true, std::memory_order_relaxed);
+    }
+
+    long AllocationCounter::Stop()
+    {
+        s_counting.store(false, std::memory_order_relaxed);
+        return s_scoped.load(std::memory_order_relaxed);
+    }
+}
