@@ -9,7 +9,9 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/haptics/Haptics.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/UrlOpener.h"
 #include "engine/window/Window.h"
 #include "engine/scene/Engine.h"
 #include "engine/time/Time.h"
@@ -155,6 +157,12 @@ namespace spellsling
             }
         }
         engine::Random::InitState(m_options.Seed.value_or(0x5EEDu));
+        // No browser starts from a bot or a test; the address shows in the log instead.
+        engine::UrlOpener::SetBackend([](const std::string& url) {
+            engine::Log::Info("Would open " + url + " (no browser in this run)");
+            engine::EventLog::Record("open-url", {{"url", url}});
+            return true;
+        });
 
         SessionSettings settings;
         settings.DataDir = dataDir;
@@ -180,6 +188,9 @@ namespace spellsling
             return 2;
         if (int status = Boot())
             return status;
+        // A player at the window gets controller rumble and the real browser; headless runs neither.
+        engine::Haptics::UseDeviceBackend();
+        engine::UrlOpener::SetBackend(nullptr);
         engine::Window window;
         engine::WindowSettings settings;
         settings.Width = engine::Screen::Width();
