@@ -177,3 +177,22 @@ TEST_F(CommandLineTest, MalformedScriptNamesItsLine)
     EXPECT_NE(r.Output.find("bad.txt:2: unknown action \"jump\""), std::string::npos) << r.Output;
     EXPECT_FALSE(fs::exists(m_data));
 }
+
+TEST_F(CommandLineTest, SameSeedAndScriptReplayTheRunExactly)
+{
+    fs::path script = m_tmp / "launch.txt";
+    std::ofstream(script) << "40 click 540 380\n70 click 1000 1850\n";
+    std::string logs[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        fs::path events = m_tmp / ("events" + std::to_string(i) + ".jsonl");
+        fs::path data = m_tmp / ("data" + std::to_string(i));
+        RunResult r = RunSpellsling("run --headless --frames 120 --seed 7 --script '" + script.string() +
+                                    "' --data-dir '" + data.string() + "' --content '" SPELLSLING_CONTENT_DIR
+                                    "' --events '" + events.string() + "'");
+        ASSERT_EQ(r.Status, 0) << r.Output;
+        logs[i] = ReadFile(events);
+    }
+    EXPECT_FALSE(logs[0].empty());
+    EXPECT_EQ(logs[0], logs[1]);
+}
