@@ -10,36 +10,12 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 
+#include "AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
-
-// Every allocation of this program passes through here; only the timed frames are counted.
-namespace
-{
-    std::atomic<bool> s_counting{false};
-    std::atomic<long> s_allocations{0};
-
-    void* Allocate(std::size_t size)
-    {
-        if (s_counting.load(std::memory_order_relaxed))
-            s_allocations.fetch_add(1, std::memory_order_relaxed);
-        if (void* p = std::malloc(size ? size : 1))
-            return p;
-        throw std::bad_alloc();
-    }
-}
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace
 {
@@ -67,6 +43,8 @@ namespace
 
     void BM_NavigationFrame(benchmark::State& state)
     {
+        using spellsling::testkit::AllocationCounter;
+        const long beforeSetUp = AllocationCounter::Total();
         Engine engine;
         BuildLevel(engine);
         NavigationSystem& nav = NavigationSystem::Get();
@@ -109,13 +87,16 @@ namespace
             turnArrived();
         }
 
+        // Setting up surely allocates: a zero there means the counter is not in the program.
+        if (AllocationCounter::Total() == beforeSetUp)
+            state.SkipWithError("allocations are not counted");
         long frames = 0;
-        s_allocations = 0;
+        long allocations = 0;
         for (auto _ : state)
         {
-            s_counting = true;
+            const long before = AllocationCounter::Total();
             engine.Tick(c_Dt);
-            s_counting = false;
+            allocations += AllocationCounter::Total() - before;
             // Re-targeting is the game's cost, not the frame's; done once a second.
             if (++frames % 60 == 0)
             {
@@ -129,7 +110,7 @@ namespace
             moving += agent->GetVelocity() != Vector3(0.0f) ? 1 : 0;
         state.counters["agents"] = static_cast<double>(nav.AgentCount());
         state.counters["moving"] = static_cast<double>(moving);
-        state.counters["allocs/frame"] = static_cast<double>(s_allocations.load()) / static_cast<double>(frames);
+        state.counters["allocs/frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
     }
     BENCHMARK(BM_NavigationFrame)->Arg(50)->Arg(128)->Unit(benchmark::kMicrosecond);
 }

@@ -61,7 +61,8 @@ namespace engine
         /// Sends the agent to the mesh point nearest `destination`. False when the agent is not
         /// enabled on the mesh (logged) or no mesh lies near the destination.
         bool SetDestination(const Vector3& destination);
-        /// The destination last set, as snapped onto the mesh.
+        /// The destination last set, as snapped onto the mesh; where the object stands while the
+        /// agent is switched off.
         Vector3 GetDestination() const;
         /// Drops the destination; the agent stops where it is.
         void ResetPath();
@@ -89,7 +90,7 @@ namespace engine
         /// is not on a link.
         bool CompleteOffMeshLink();
         /// Puts the agent and its transform at the mesh point nearest `position`, keeping its
-        /// destination. False when the agent is not enabled or no mesh lies near.
+        /// destination. False when the agent is switched off or no mesh lies near (both logged).
         bool Warp(const Vector3& position);
 
         /// The agent's handle in the system's crowd; invalid while switched off.
