@@ -47,7 +47,9 @@ TEST_F(FxContentTest, EveryListedParticleIdSpawnsAnEffectThatEndsByItselfOrLoops
     {
         // One-shot effects have removed themselves; only looping ones burn on.
         if (ps)
+        {
             EXPECT_TRUE(ps->Main().Looping) << ps->GetGameObject().GetName();
+        }
     }
     EXPECT_EQ(m_log.Count(engine::LogLevel::Warning), 0);
     EXPECT_EQ(m_log.Count(engine::LogLevel::Error), 0);

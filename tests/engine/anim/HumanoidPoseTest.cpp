@@ -21,7 +21,9 @@ TEST(HumanoidRig, NamesAreUniqueAndEveryParentComesBeforeItsChildren)
         EXPECT_TRUE(names.insert(std::string(bone.Name)).second) << bone.Name;
         EXPECT_LT(bone.Parent, i) << bone.Name;
         if (i > 0)
+        {
             EXPECT_GE(bone.Parent, 0) << bone.Name;
+        }
     }
     EXPECT_EQ(HumanoidRig::Name(HumanoidRig::Head), "Head");
     EXPECT_EQ(HumanoidRig::Name(HumanoidRig::UpperArmL), "UpperArm.L");

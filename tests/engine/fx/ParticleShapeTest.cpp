@@ -52,7 +52,9 @@ TEST_P(ParticleShapeTest, NewParticlesStartInsideTheShapeAndLeaveAlongIt)
             ASSERT_LE(glm::length(p), c.Radius + 1e-4f);
             // Outwards from the centre.
             if (glm::length(p) > 1e-3f)
+            {
                 ASSERT_GT(glm::dot(p, d), 0.0f);
+            }
             break;
         case ParticleShapeType::Cone:
             ASSERT_FLOAT_EQ(p.y, 0.0f);
