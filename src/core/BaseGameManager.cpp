@@ -18,6 +18,7 @@ namespace Vexa::Core
             if (self)
                 self->OnStateChanged(stateId);
         });
+        m_stateManager = stateManager;
         stateManager->ChangeState("menu");
     }
 
@@ -33,8 +34,9 @@ namespace Vexa::Core
 
     void BaseGameManager::OnDestroy()
     {
-        if (StateManager* stateManager = StateManager::Instance())
+        if (StateManager* stateManager = m_stateManager.Get())
             stateManager->OnStateChanged.Unsubscribe(m_stateSubscription);
+        m_stateManager = nullptr;
         m_stateSubscription = {};
     }
 }

@@ -128,6 +128,24 @@ TEST_F(BaseGameManagerTest, DestroyedGameManagerNoLongerHearsStateChanges)
     EXPECT_EQ(states->OnStateChanged.HandlerCount(), handlers - 1);
 }
 
+TEST_F(BaseGameManagerTest, DestroyedGameManagerLeavesTheHandlersOfALaterStateManagerAlone)
+{
+    StateManager* first = GetScene().CreateGameObject("StateManager")->AddComponent<StateManager>();
+    ProbeGameManager* game = AddGameManager(60);
+    m_engine.Tick(1.0f / 60);
+    engine::DestroyImmediate(&first->GetGameObject());
+    // A fresh state manager numbers its handles from the start again, like the one before it.
+    StateManager* second = GetScene().CreateGameObject("StateManager")->AddComponent<StateManager>();
+    std::vector<std::string> heard;
+    second->OnStateChanged.Subscribe([&](const std::string& id) { heard.push_back(id); });
+
+    engine::DestroyImmediate(&game->GetGameObject());
+    second->ChangeState("game");
+
+    EXPECT_EQ(heard, (std::vector<std::string>{"game"}));
+    EXPECT_EQ(second->OnStateChanged.HandlerCount(), 1u);
+}
+
 TEST_F(BaseGameManagerTest, LaterCopyOfTheGameManagerRemovesItselfWithoutEnteringMenuAgain)
 {
     GetScene().CreateGameObject("StateManager")->AddComponent<StateManager>();
