@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analytics/Consent.h"
+#include "analytics/HubCall.h"
 #include "analytics/IAnalyticsEngine.h"
 
 #include <cstddef>
@@ -15,17 +16,6 @@ namespace Torvel::Analytics
     /// The hub that fans every level event out to the registered analytics engines, in registration
     /// order. One shared instance lives from its first use to the end of the run and owns its
     /// engines; its engine list only grows. Main thread only.
-    /// One call of the hub, as the events log sees it.
-    struct HubCall
-    {
-        std::string_view Call; // "Setup", "OnResume", "LogLevelStart", "LogLevelEnd"
-        std::string_view World;
-        std::string_view Level;
-        std::string_view Sublevel;
-        std::optional<bool> Success;
-        std::optional<int> Score;
-    };
-
     class Analytics
     {
     public:

@@ -10,8 +10,9 @@ namespace Vexa::FX
     /// The game's one entry point for haptic feedback, over the engine's haptics library: one call
     /// per standard pattern, plain vibration, continuous and transient haptics, and the switch that
     /// the settings turn. It applies the saved haptics setting 0.15 s after start; until then the
-    /// library keeps its own initial switch state. With `m_verbose` it logs each request, every line
-    /// starting "[Haptic Manager] ".
+    /// library keeps its own initial switch state. The standard patterns and the plain vibration
+    /// play only where the device can vibrate, and are logged either way. With `m_verbose` it logs
+    /// each request, every line starting "[Haptic Manager] ".
     class HapticManager : public SingletonMB<HapticManager>
     {
     public:
@@ -21,12 +22,19 @@ namespace Vexa::FX
         /// Reads the device's vibration support and schedules `SyncHaptics`.
         void Start() override;
 
+        /// Plays the `Selection` pattern.
         void HapticSelection();
+        /// Plays the `Success` pattern.
         void HapticSuccess();
+        /// Plays the `Warning` pattern.
         void HapticWarning();
+        /// Plays the `Failure` pattern.
         void HapticFailure();
+        /// Plays the `LightImpact` pattern.
         void HapticLightImpact();
+        /// Plays the `MediumImpact` pattern.
         void HapticMediumImpact();
+        /// Plays the `HeavyImpact` pattern.
         void HapticHeavyImpact();
         /// A plain vibration when the device can vibrate; logged in every case.
         void Vibrate();

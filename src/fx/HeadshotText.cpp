@@ -3,6 +3,7 @@
 #include "core/ListUtils.h"
 #include "core/Pool.h"
 #include "engine/fx/TextLabel.h"
+#include "engine/log/Log.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 #include "engine/tween/Tweens.h"
@@ -19,17 +20,30 @@ void HeadshotText::Setup(const engine::Vector3& _position)
 {
     // The draws come in a fixed order (tilt, offset, word), so a seed replays the same labels.
     Place(_position);
-    if (engine::TextLabel* label = m_text.Get())
-        label->SetText(ListUtils::Random(m_texts));
+    if (m_texts.empty())
+    {
+        // A template authored without words shows none, rather than ending the run on the first hit.
+        engine::Log::Warning("[HeadshotText] " + GetGameObject().GetName() + ": m_texts is empty, no word to show");
+        ShowText({});
+    }
+    else
+    {
+        ShowText(ListUtils::Random(m_texts));
+    }
     Animate();
 }
 
 void HeadshotText::Setup(const engine::Vector3& _position, const std::string& _text)
 {
     Place(_position);
+    ShowText(_text);
+    Animate();
+}
+
+void HeadshotText::ShowText(const std::string& _text)
+{
     if (engine::TextLabel* label = m_text.Get())
         label->SetText(_text);
-    Animate();
 }
 
 void HeadshotText::Place(const engine::Vector3& _position)

@@ -42,9 +42,10 @@ public:
 
 private:
     void Place(const engine::Vector3& _position);
+    void ShowText(const std::string& _text);
     void Animate();
 
-    /// The words to choose from; must not be empty when `Setup` picks one.
+    /// The words to choose from; without any, `Setup` warns and shows no word.
     std::vector<std::string> m_texts;
     /// Sideways offset. [Units: m] [Default: -0.1 to 0.1]
     Vexa::Types::MinMaxFloat m_xOffset{-0.1f, 0.1f};

@@ -137,3 +137,40 @@ TEST_F(HeadshotTextTest, DestroyedMidAnimationEndsQuietly)
     Advance(1.0f);
     EXPECT_EQ(m_log.Count(engine::LogLevel::Error), 0);
 }
+
+namespace
+{
+    /// A floating text template authored without words, pooled under "headshot-text".
+    class WordlessHeadshotTextTest : public fxtest::FxTest
+    {
+    protected:
+        WordlessHeadshotTextTest()
+        {
+            m_content.Write("resources/PoolIds.json", R"({"type": "PoolIds", "Ids": ["headshot-text"]})");
+            m_content.Write("prefabs/fx/wordless-text.json",
+                            R"({"name": "WordlessText", "components": [
+                                 {"type": "TextLabel", "m_text": "authored"},
+                                 {"type": "HeadshotText", "m_poolId": "headshot-text"}]})");
+            UseContent(m_content.Path());
+            m_pool = GetScene().CreateGameObject("Pool")->AddComponent<Pool>();
+            m_pool->RegisterObject(Prefab("fx/wordless-text")->GetComponent<HeadshotText>(), 1);
+        }
+
+        coretest::TempFolder m_content;
+        Pool* m_pool = nullptr;
+    };
+}
+
+TEST_F(WordlessHeadshotTextTest, WarnsShowsNoWordAndStillRisesBackIntoThePool)
+{
+    auto* text = static_cast<HeadshotText*>(m_pool->GetObject("headshot-text"));
+    ASSERT_NE(text, nullptr);
+    text->Setup(Vector3(0.0f, 1.0f, 0.0f));
+    EXPECT_TRUE(m_log.Contains("[HeadshotText] WordlessText 0: m_texts is empty, no word to show",
+                               engine::LogLevel::Warning));
+    EXPECT_EQ(text->GetComponent<engine::TextLabel>()->GetText(), "");
+    m_engine.RunFrames(40, 0.025f);
+    EXPECT_NEAR(text->GetTransform().GetPosition().y, 2.5f, 1e-5f);
+    EXPECT_FALSE(text->GetGameObject().ActiveSelf());
+    EXPECT_EQ(text->GetTransform().GetParent(), &m_pool->GetTransform());
+}
