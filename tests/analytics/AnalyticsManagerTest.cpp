@@ -37,11 +37,25 @@ namespace
     };
 }
 
-TEST_F(AnalyticsManagerTest, CreationSetsUpTheThreeEnginesInOrder)
+TEST_F(AnalyticsManagerTest, CreationSetsUpTheThreeEnginesInOrderWithConsentGranted)
 {
+    ObserveCalls();
     m_engine.GetScene().CreateGameObject("Analytics")->AddComponent<AnalyticsManager>();
     EXPECT_EQ(Analytics::Instance().EngineCount(), 3u);
     EXPECT_EQ(m_hubCalls, (std::vector<std::string>{"Setup"}));
+    EXPECT_EQ(m_calls, (std::vector<std::string>{
+                           "game_analytics Initialize {\"build\":\"0.1.0\"}",
+                           "game_analytics SetEnabledEventSubmission {\"enabled\":true}",
+                           "facebook_analytics Init {}",
+                           "firebase_analytics CheckAndFixDependenciesAsync {}",
+                       }));
+
+    // The Facebook engine tracks the app's activation.
+    m_calls.clear();
+    spellsling::test::PumpFrames(1);
+    EXPECT_TRUE(Called("facebook_analytics ActivateApp"));
+    EXPECT_TRUE(Called("facebook_analytics SetAdvertiserIdCollectionEnabled {\"enabled\":true}"));
+    EXPECT_TRUE(Called("firebase_analytics SetAnalyticsCollectionEnabled {\"enabled\":true}"));
 }
 
 TEST_F(AnalyticsManagerTest, DuplicateManagerDoesNotRegisterTheEnginesTwice)

@@ -246,6 +246,17 @@ TEST_F(AnalyticsTest, GameAnalyticsConsentIsAppliedBeforeTheFacebookSetupStarts)
                        }));
     EXPECT_EQ(completed, (std::vector<std::string>{"game_analytics"}));
 
+    m_calls.clear();
     spellsling::test::PumpFrames(1);
     EXPECT_EQ(completed, (std::vector<std::string>{"game_analytics", "facebook_analytics", "firebase_analytics"}));
+    // Facebook applies consent itself before its activation, and the hub applies it once more on
+    // the completion; Firebase gets it from the hub only.
+    EXPECT_EQ(m_calls, (std::vector<std::string>{
+                           "facebook_analytics InitComplete {\"initialized\":true}",
+                           "facebook_analytics SetAdvertiserIdCollectionEnabled {\"enabled\":false}",
+                           "facebook_analytics ActivateApp {}",
+                           "facebook_analytics SetAdvertiserIdCollectionEnabled {\"enabled\":false}",
+                           "firebase_analytics CheckAndFixDependenciesComplete {\"status\":\"Available\"}",
+                           "firebase_analytics SetAnalyticsCollectionEnabled {\"enabled\":false}",
+                       }));
 }
