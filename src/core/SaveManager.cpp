@@ -67,8 +67,13 @@ namespace Vexa::Core
 
     bool SaveManager::GetBool(std::string_view id, bool defaultValue)
     {
-        // Only a stored 1 is true; 0, 2 or -1 all read as false.
-        return ReadOrStoreDefault(id, defaultValue ? 1 : 0) == 1;
+        // Only a stored 1 is true: 0, 2, -1 and a key holding text all read as false, whatever the
+        // default, which only matters for a missing key.
+        engine::PreferenceStore& store = Store();
+        if (store.HasKey(id))
+            return store.GetInt(id, 0) == 1;
+        store.SetInt(id, defaultValue ? 1 : 0);
+        return defaultValue;
     }
     void SaveManager::SetBool(std::string_view id, bool value) { Store().SetInt(id, value ? 1 : 0); }
 

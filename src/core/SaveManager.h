@@ -31,50 +31,67 @@ namespace Vexa::Core
 
         /// The stored int, or `defaultValue` after writing it when the key is missing.
         int GetInt(std::string_view id, int defaultValue);
+        /// Writes an int under `id`.
         void SetInt(std::string_view id, int value);
         /// The stored float, or `defaultValue` after writing it when the key is missing.
         float GetFloat(std::string_view id, float defaultValue);
+        /// Writes a float under `id`.
         void SetFloat(std::string_view id, float value);
         /// The stored string, or `defaultValue` after writing it when the key is missing.
         std::string GetString(std::string_view id, std::string_view defaultValue);
+        /// Writes a string under `id`.
         void SetString(std::string_view id, std::string_view value);
         /// True exactly when the stored int is 1; a missing key gets `defaultValue` written as 1 or 0.
         bool GetBool(std::string_view id, bool defaultValue);
+        /// Writes 1 for true, 0 for false.
         void SetBool(std::string_view id, bool value);
 
         /// The level number, counted from 1. [Default: 1]
         int GetLevel();
         /// Stores any level number (no clamping).
         void SetLevel(int level);
+        /// One level on; there is no upper bound.
         void GoToNextLevel();
         /// One level back, never below 1.
         void GoToPrevLevel();
         /// Same as `SetLevel`.
         void ForceLevel(int level);
 
+        /// Tries of the current level. [Default: 0]
         int GetLevelTries();
+        /// Counts one more try.
         void AddLevelTry();
+        /// Back to 0 tries.
         void ResetLevelTries();
 
+        /// Counts one more game played.
         void CountNewGame();
+        /// Games played. [Default: 0]
         int GetGameCount();
+        /// Stores the number of games played.
         void SetGameCount(int gameCount);
 
+        /// Score of the last game. [Default: 0]
         int GetLastScore();
+        /// Stores the score of the last game.
         void SetLastScore(int lastScore);
         /// The high score; `SetHighScore` writes without comparing.
         int GetHighScore();
+        /// Stores the high score as given.
         void SetHighScore(int highScore);
 
         /// The player's name. [Default: "Player"]
         std::string GetPlayerName();
+        /// Stores the player's name.
         void SetPlayerName(std::string_view playerName);
 
-        /// [Default: true]
+        /// Whether sound is on. [Default: true]
         bool GetSoundEnabled();
+        /// Stores the sound switch as 1 or 0.
         void SetSoundEnabled(bool enabled);
-        /// [Default: true]
+        /// Whether haptic feedback is on. [Default: true]
         bool GetHapticsEnabled();
+        /// Stores the haptics switch as 1 or 0.
         void SetHapticsEnabled(bool enabled);
 
         /// Deletes every key of the store (not only the keys above), then writes the save version.

@@ -219,6 +219,16 @@ INSTANTIATE_TEST_SUITE_P(Values, SaveManagerStoredBool,
                          ::testing::Values(std::pair{1, true}, std::pair{0, false}, std::pair{2, false},
                                            std::pair{-1, false}));
 
+TEST_F(SaveManagerTest, KeyHoldingTextReadsAsFalseWhateverTheDefaultAndIsLeftAlone)
+{
+    SaveManager* save = StartSaveManager();
+    m_store.SetString("HapticsEnabled", "1");
+
+    EXPECT_FALSE(save->GetHapticsEnabled());
+    EXPECT_FALSE(save->GetBool("HapticsEnabled", true));
+    EXPECT_EQ(m_store.GetString("HapticsEnabled"), "1");
+}
+
 TEST_F(SaveManagerTest, SetHapticsEnabledWritesOneOrZero)
 {
     SaveManager* save = StartSaveManager();
