@@ -80,7 +80,12 @@ TEST_F(HapticManagerTest, StartLogsTheDeviceStatusAndEachPatternPlaysWithoutOpti
         EXPECT_FALSE(r[i].FallBackToVibrate);
         EXPECT_FALSE(r[i].RumbleControllers);
     }
-    EXPECT_TRUE(m_log.Contains("[Haptic Manager] Haptic vibration : HeavyImpact", engine::LogLevel::Info));
+    for (const char* name :
+         {"Selection", "Success", "Warning", "Failure", "LightImpact", "MediumImpact", "HeavyImpact"})
+    {
+        EXPECT_TRUE(m_log.Contains(std::string("[Haptic Manager] Haptic vibration : ") + name, engine::LogLevel::Info))
+            << name;
+    }
 }
 
 TEST_F(HapticManagerTest, QuietWhenNotVerboseWhateverIsCalled)
