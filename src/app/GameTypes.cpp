@@ -2,6 +2,7 @@
 
 #include "analytics/Analytics.h"
 #include "analytics/AnalyticsManager.h"
+#include "analytics/AnalyticsTypes.h"
 #include "core/CoreTypes.h"
 #include "engine/anim/AnimationTypes.h"
 #include "engine/fx/EffectTypes.h"
@@ -30,7 +31,7 @@ namespace spellsling
         RegisterCoreTypes();
         RegisterFxTypes();
         RegisterUiTypes();
-        engine::TypeRegistry::Get().RegisterComponent<Vexa::Core::AnalyticsManager>("AnalyticsManager");
+        RegisterAnalyticsTypes();
     }
 
     void ConfigureContent(engine::ContentLibrary& content) { (void)content; }

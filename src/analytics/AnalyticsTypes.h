@@ -1,0 +1,4 @@
+#pragma once
+
+/// Registers the analytics start-up component with the engine's type registry.
+void RegisterAnalyticsTypes();
