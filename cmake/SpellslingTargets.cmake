@@ -18,9 +18,10 @@ function(spellsling_module name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE spellsling_options ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# spellsling_test(NAME SOURCES ... LIBS ... [LABEL unit|integration] [TIMEOUT seconds])
+# spellsling_test(NAME SOURCES ... LIBS ... [LABEL unit|integration] [TIMEOUT seconds]
+#                 [ENVIRONMENT VAR=VALUE ...])
 function(spellsling_test name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
@@ -32,9 +33,11 @@ function(spellsling_test name)
   target_compile_definitions(${name} PRIVATE
     SPELLSLING_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     SPELLSLING_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content")
-  gtest_discover_tests(${name}
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
-    DISCOVERY_TIMEOUT 60)
+  set(_properties LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_ENVIRONMENT)
+    list(APPEND _properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+  gtest_discover_tests(${name} PROPERTIES ${_properties} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # spellsling_benchmark(NAME SOURCES ... LIBS ...)

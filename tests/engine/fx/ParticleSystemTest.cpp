@@ -30,9 +30,10 @@ TEST_F(ParticleTest, OneShotWithDestroyStopActionIsGoneTheFrameAfterItsLastParti
     m_engine.RunFrames(1, 0.125f);
     ASSERT_EQ(ps->ParticleCount(), 5);
     int frames = 1;
-    while (ps->ParticleCount() > 0 && frames < 100)
+    // The object stays while it has particles; the frame that ends the last one also removes it.
+    while (object && frames < 100)
     {
-        ASSERT_TRUE(object);
+        ASSERT_GT(ps->ParticleCount(), 0);
         m_engine.RunFrames(1, 0.125f);
         ++frames;
     }
