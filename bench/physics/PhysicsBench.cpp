@@ -302,7 +302,7 @@ namespace
         long long hits = 0;
         for (auto _ : state)
         {
-            RaycastHit hit;
+            PhysicsHit hit;
             hits += world.SphereCast(starts[next], 0.1f, directions[next], 2.0f, hit) ? 1 : 0;
             benchmark::DoNotOptimize(hit);
             next = (next + 1) % starts.size();

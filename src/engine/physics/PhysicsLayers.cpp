@@ -1,12 +1,9 @@
 #include "engine/physics/PhysicsLayers.h"
 
 #include "engine/log/Log.h"
+#include "engine/scene/ContentValue.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
-
-#include <nlohmann/json.hpp>
 
 namespace engine
 {
@@ -26,114 +23,99 @@ namespace engine
             return s_empty;
         }
 
-        // Line and column of a byte offset, for syntax errors.
-        std::string Position(std::string_view text, std::size_t offset)
-        {
-            offset = std::min(offset, text.size());
-            std::size_t line = 1;
-            std::size_t column = 1;
-            for (std::size_t i = 0; i < offset; ++i)
-            {
-                if (text[i] == '\n')
-                {
-                    ++line;
-                    column = 1;
-                }
-                else
-                    ++column;
-            }
-            return "line " + std::to_string(line) + ", column " + std::to_string(column);
-        }
-
-        // Reads the layer file's shape; the first fault ends the reading with its message.
+        // Reads the layer file's shape; the first fault ends the reading with its message, which
+        // names the file, the line and the JSON path like every other content error.
         class LayerFileReader
         {
         public:
-            explicit LayerFileReader(std::string_view source) : m_source(source) {}
-
-            bool Read(const nlohmann::json& root, std::array<std::string, PhysicsLayers::c_LayerCount>& names,
+            bool Read(const ContentValue& root, std::array<std::string, PhysicsLayers::c_LayerCount>& names,
                 std::array<std::uint32_t, PhysicsLayers::c_LayerCount>& masks)
             {
-                if (!root.is_object())
-                    return Fail("", "expected an object with \"layers\" and \"ignoredPairs\"");
-                for (const auto& [key, value] : root.items())
+                if (!root.IsObject())
+                    return Fail(root, "expected an object with \"layers\" and \"ignoredPairs\"");
+                for (const auto& [key, value] : root.Members())
                     if (key != "layers" && key != "ignoredPairs")
-                        return Fail("/" + key, "unknown field");
-                if (!root.contains("layers"))
-                    return Fail("/layers", "missing");
-                if (!ReadLayers(root["layers"], names))
+                        return Fail(value, "unknown field");
+                const ContentValue* layers = root.Find("layers");
+                if (!layers)
+                    return FailMissing(root, "layers");
+                if (!ReadLayers(*layers, names))
                     return false;
                 masks.fill(c_AllLayers);
-                if (root.contains("ignoredPairs") && !ReadIgnoredPairs(root["ignoredPairs"], names, masks))
-                    return false;
-                return true;
+                const ContentValue* pairs = root.Find("ignoredPairs");
+                return !pairs || ReadIgnoredPairs(*pairs, names, masks);
             }
 
             const std::string& Message() const { return m_message; }
 
         private:
-            bool Fail(const std::string& path, const std::string& what)
+            bool Fail(const ContentValue& where, const std::string& what)
             {
-                m_message = std::string(m_source) + ": " + (path.empty() ? "/" : path) + ": " + what;
+                m_message = where.Where() + ": " + what;
                 return false;
             }
 
-            bool ReadLayers(const nlohmann::json& layers, std::array<std::string, PhysicsLayers::c_LayerCount>& names)
+            // A field that is not there: the object's line, the field's path.
+            bool FailMissing(const ContentValue& object, const std::string& field)
             {
-                if (!layers.is_array())
-                    return Fail("/layers", "expected an array of {\"index\", \"name\"}");
+                const std::string parent = object.Path() == "/" ? std::string() : object.Path();
+                m_message = object.File() + ":" + std::to_string(object.Line()) + " at " + parent + "/" + field
+                    + ": missing";
+                return false;
+            }
+
+            bool ReadLayers(const ContentValue& layers, std::array<std::string, PhysicsLayers::c_LayerCount>& names)
+            {
+                if (!layers.IsArray())
+                    return Fail(layers, "expected an array of {\"index\", \"name\"}");
                 names.fill(std::string());
-                for (std::size_t i = 0; i < layers.size(); ++i)
+                for (const ContentValue& entry : layers.Elements())
                 {
-                    const std::string path = "/layers/" + std::to_string(i);
-                    const nlohmann::json& entry = layers[i];
-                    if (!entry.is_object())
-                        return Fail(path, "expected an object with \"index\" and \"name\"");
-                    for (const auto& [key, value] : entry.items())
+                    if (!entry.IsObject())
+                        return Fail(entry, "expected an object with \"index\" and \"name\"");
+                    for (const auto& [key, value] : entry.Members())
                         if (key != "index" && key != "name")
-                            return Fail(path + "/" + key, "unknown field");
-                    if (!entry.contains("index"))
-                        return Fail(path + "/index", "missing");
-                    if (!entry.contains("name"))
-                        return Fail(path + "/name", "missing");
-                    const nlohmann::json& index = entry["index"];
-                    if (!index.is_number_integer() || index.get<long long>() < 0
-                        || index.get<long long>() >= PhysicsLayers::c_LayerCount)
-                        return Fail(path + "/index", "expected an integer from 0 to 31, got " + index.dump());
-                    const nlohmann::json& name = entry["name"];
-                    if (!name.is_string() || name.get<std::string>().empty())
-                        return Fail(path + "/name", "expected a non-empty string, got " + name.dump());
-                    const int layer = index.get<int>();
+                            return Fail(value, "unknown field");
+                    const ContentValue* index = entry.Find("index");
+                    if (!index)
+                        return FailMissing(entry, "index");
+                    const ContentValue* name = entry.Find("name");
+                    if (!name)
+                        return FailMissing(entry, "name");
+                    if (!index->IsInteger() || index->AsInteger() < 0 || index->AsInteger() >= PhysicsLayers::c_LayerCount)
+                        return Fail(*index, std::string("expected an integer from 0 to 31, got ")
+                            + (index->IsInteger() ? std::to_string(index->AsInteger()) : ContentValue::KindName(index->GetKind())));
+                    if (!name->IsString() || name->AsString().empty())
+                        return Fail(*name, "expected a non-empty string");
+                    const auto layer = static_cast<std::size_t>(index->AsInteger());
                     if (!names[layer].empty())
-                        return Fail(path + "/index", "layer " + std::to_string(layer) + " is named twice");
-                    if (std::find(names.begin(), names.end(), name.get<std::string>()) != names.end())
-                        return Fail(path + "/name", "the name " + name.dump() + " is used twice");
-                    names[layer] = name.get<std::string>();
+                        return Fail(*index, "layer " + std::to_string(layer) + " is named twice");
+                    if (std::find(names.begin(), names.end(), name->AsString()) != names.end())
+                        return Fail(*name, "the name \"" + name->AsString() + "\" is used twice");
+                    names[layer] = name->AsString();
                 }
                 return true;
             }
 
-            bool ReadIgnoredPairs(const nlohmann::json& pairs,
+            bool ReadIgnoredPairs(const ContentValue& pairs,
                 const std::array<std::string, PhysicsLayers::c_LayerCount>& names,
                 std::array<std::uint32_t, PhysicsLayers::c_LayerCount>& masks)
             {
-                if (!pairs.is_array())
-                    return Fail("/ignoredPairs", "expected an array of [\"LayerA\", \"LayerB\"] pairs");
-                for (std::size_t i = 0; i < pairs.size(); ++i)
+                if (!pairs.IsArray())
+                    return Fail(pairs, "expected an array of [\"LayerA\", \"LayerB\"] pairs");
+                for (const ContentValue& pair : pairs.Elements())
                 {
-                    const std::string path = "/ignoredPairs/" + std::to_string(i);
-                    const nlohmann::json& pair = pairs[i];
-                    if (!pair.is_array() || pair.size() != 2)
-                        return Fail(path, "expected a pair of layer names");
+                    if (!pair.IsArray() || pair.Size() != 2)
+                        return Fail(pair, "expected a pair of layer names");
                     int layers[2] = {-1, -1};
                     for (std::size_t side = 0; side < 2; ++side)
                     {
-                        const std::string sidePath = path + "/" + std::to_string(side);
-                        if (!pair[side].is_string())
-                            return Fail(sidePath, "expected a layer name, got " + pair[side].dump());
-                        const auto found = std::find(names.begin(), names.end(), pair[side].get<std::string>());
-                        if (pair[side].get<std::string>().empty() || found == names.end())
-                            return Fail(sidePath, "unknown layer " + pair[side].dump());
+                        const ContentValue& name = pair.Elements()[side];
+                        if (!name.IsString())
+                            return Fail(name, std::string("expected a layer name, got ") + ContentValue::KindName(name.GetKind()));
+                        const auto found = std::find(names.begin(), names.end(), name.AsString());
+                        if (name.AsString().empty() || found == names.end())
+                            return Fail(name, "unknown layer \"" + name.AsString() + "\"");
                         layers[side] = static_cast<int>(found - names.begin());
                     }
                     masks[layers[0]] &= ~(1u << layers[1]);
@@ -142,7 +124,6 @@ namespace engine
                 return true;
             }
 
-            std::string_view m_source;
             std::string m_message;
         };
     }
@@ -155,31 +136,27 @@ namespace engine
 
     PhysicsLayers::LoadResult PhysicsLayers::LoadFromFile(const std::string& path)
     {
-        std::ifstream file(path, std::ios::binary);
-        if (!file)
-            return LoadResult{false, path + ": cannot open the file"};
-        std::ostringstream text;
-        text << file.rdbuf();
-        return LoadFromString(text.str(), path);
+        ContentValue root;
+        std::string error;
+        if (!ContentValue::ParseFile(path, path, root, error))
+            return LoadResult{false, error};
+        return Load(root);
     }
 
     PhysicsLayers::LoadResult PhysicsLayers::LoadFromString(std::string_view text, std::string_view sourceName)
     {
-        nlohmann::json root;
-        try
-        {
-            root = nlohmann::json::parse(text, nullptr, true, true);
-        }
-        catch (const nlohmann::json::parse_error& error)
-        {
-            return LoadResult{false,
-                std::string(sourceName) + ": " + Position(text, error.byte > 0 ? error.byte - 1 : 0)
-                    + ": not valid JSON"};
-        }
+        ContentValue root;
+        std::string error;
+        if (!ContentValue::Parse(text, std::string(sourceName), root, error))
+            return LoadResult{false, error};
+        return Load(root);
+    }
 
+    PhysicsLayers::LoadResult PhysicsLayers::Load(const ContentValue& root)
+    {
         std::array<std::string, c_LayerCount> names;
         std::array<std::uint32_t, c_LayerCount> masks{};
-        LayerFileReader reader(sourceName);
+        LayerFileReader reader;
         if (!reader.Read(root, names, masks))
             return LoadResult{false, reader.Message()};
         m_names = names;

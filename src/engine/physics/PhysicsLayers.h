@@ -9,6 +9,8 @@
 
 namespace engine
 {
+    class ContentValue;
+
     /// The 32 named physics layers and the matrix of which layer pairs collide.
     ///
     /// Every pair collides unless the table says otherwise; the matrix is symmetric. A layer's
@@ -21,7 +23,7 @@ namespace engine
         /// Number of layers. [Default: 32]
         static constexpr int c_LayerCount = 32;
 
-        /// What loading a layer file gave: `Ok`, or a message naming the file and the field.
+        /// What loading a layer file gave: `Ok`, or a message naming the file, the line and the field.
         struct [[nodiscard]] LoadResult
         {
             bool Ok = false;
@@ -36,6 +38,8 @@ namespace engine
         LoadResult LoadFromFile(const std::string& path);
         /// Reads layer JSON from memory; `sourceName` stands for the file in messages.
         LoadResult LoadFromString(std::string_view text, std::string_view sourceName);
+        /// Reads an already parsed layer document.
+        LoadResult Load(const ContentValue& root);
 
         /// Index of the named layer (exact, case-sensitive); -1 when none has that name.
         int NameToLayer(std::string_view name) const;

@@ -752,6 +752,34 @@ namespace engine
             body->Rigid->setDamping(std::clamp(linearDamping, 0.0f, 1.0f), std::clamp(angularDamping, 0.0f, 1.0f));
     }
 
+    void PhysicsWorld::SetSurface(BodyId id, float friction, float restitution)
+    {
+        Impl& impl = *m_impl;
+        BodyRecord* body = impl.FindBody(id, "SetSurface");
+        if (!body)
+            return;
+        if (!std::isfinite(friction) || !std::isfinite(restitution))
+        {
+            Warn("SetSurface", "friction and bounciness must be finite");
+            return;
+        }
+        body->Friction = std::max(0.0f, friction);
+        body->Restitution = std::clamp(restitution, 0.0f, 1.0f);
+        if (body->Rigid)
+        {
+            body->Rigid->setFriction(body->Friction);
+            body->Rigid->setRestitution(body->Restitution);
+        }
+        for (std::uint32_t colliderSlot : body->Colliders)
+        {
+            if (btCollisionObject* object = impl.Colliders[colliderSlot].Object.get())
+            {
+                object->setFriction(body->Friction);
+                object->setRestitution(body->Restitution);
+            }
+        }
+    }
+
     void PhysicsWorld::SetLayer(BodyId id, int layer)
     {
         Impl& impl = *m_impl;

@@ -10,7 +10,7 @@
 #include "engine/physics/PhysicsLayers.h"
 #include "engine/physics/PhysicsPose.h"
 #include "engine/physics/QueryTriggerInteraction.h"
-#include "engine/physics/RaycastHit.h"
+#include "engine/physics/PhysicsHit.h"
 #include "engine/physics/TriggerEvent.h"
 
 #include <cstdint>
@@ -84,6 +84,8 @@ namespace engine
         bool GetUseGravity(BodyId body) const;
         /// Shares of linear and angular velocity lost per second. [Range: 0..1]
         void SetDamping(BodyId body, float linearDamping, float angularDamping);
+        /// Friction and bounciness of every surface of the body. [Range: bounciness 0..1]
+        void SetSurface(BodyId body, float friction, float restitution);
         void SetLayer(BodyId body, int layer);
         int GetLayer(BodyId body) const;
         void SetBodyUserData(BodyId body, void* userData);
@@ -163,18 +165,18 @@ namespace engine
 
         /// Closest collider along a ray within `maxDistance`, on the layers of `mask`. A collider
         /// that the ray starts inside is not reported.
-        bool Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, RaycastHit& outHit,
+        bool Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, PhysicsHit& outHit,
             LayerMask mask = LayerMask::Everything(),
             QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
         /// Every collider along a ray, once each, nearest first; returns how many.
         int RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
-            std::vector<RaycastHit>& outHits, LayerMask mask = LayerMask::Everything(),
+            std::vector<PhysicsHit>& outHits, LayerMask mask = LayerMask::Everything(),
             QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
         /// First collider that a sphere of `radius` touches when swept from `origin` along
         /// `direction` over `maxDistance`. Colliders the sphere already overlaps at `origin` are
         /// reported at distance 0.
         bool SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, float maxDistance,
-            RaycastHit& outHit, LayerMask mask = LayerMask::Everything(),
+            PhysicsHit& outHit, LayerMask mask = LayerMask::Everything(),
             QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
         /// Every collider that touches the sphere, once each, in id order; returns how many.
         int OverlapSphere(glm::vec3 center, float radius, std::vector<OverlapHit>& outHits,

@@ -107,7 +107,7 @@ namespace engine
         std::vector<std::uint32_t> Joints;
     };
 
-    /// One hit offered by Bullet to a ray query, before it becomes a `RaycastHit`.
+    /// One hit offered by Bullet to a ray query, before it becomes a `PhysicsHit`.
     struct RayCandidate
     {
         const btCollisionObject* Object = nullptr;

@@ -243,7 +243,7 @@ namespace engine
             ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         }
 
-        void FillHit(const PhysicsWorld::Impl& impl, const btCollisionObject* object, int child, RaycastHit& hit)
+        void FillHit(const PhysicsWorld::Impl& impl, const btCollisionObject* object, int child, PhysicsHit& hit)
         {
             hit.Collider = impl.ResolveCollider(object, child);
             const auto bodySlot = static_cast<std::uint32_t>(object->getUserIndex2());
@@ -261,7 +261,7 @@ namespace engine
 
     // ---- Ray casts -----------------------------------------------------------------------------
 
-    bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, RaycastHit& outHit,
+    bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, PhysicsHit& outHit,
         LayerMask mask, QueryTriggerInteraction triggers) const
     {
         glm::vec3 unit;
@@ -276,7 +276,7 @@ namespace engine
         const RayCandidate& best = callback.Best();
         if (!best.Object)
             return false;
-        outHit = RaycastHit{};
+        outHit = PhysicsHit{};
         outHit.Point = ToGlm(from.lerp(to, best.Fraction));
         outHit.Normal = UnitNormal(best.Normal);
         outHit.Distance = float(best.Fraction) * distance;
@@ -285,7 +285,7 @@ namespace engine
     }
 
     int PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
-        std::vector<RaycastHit>& outHits, LayerMask mask, QueryTriggerInteraction triggers) const
+        std::vector<PhysicsHit>& outHits, LayerMask mask, QueryTriggerInteraction triggers) const
     {
         outHits.clear();
         glm::vec3 unit;
@@ -305,19 +305,19 @@ namespace engine
 
         for (const RayCandidate& candidate : candidates)
         {
-            RaycastHit hit;
+            PhysicsHit hit;
             FillHit(impl, candidate.Object, candidate.Child, hit);
             hit.Point = ToGlm(from.lerp(to, candidate.Fraction));
             hit.Normal = UnitNormal(candidate.Normal);
             hit.Distance = float(candidate.Fraction) * distance;
             const auto same = std::find_if(
-                outHits.begin(), outHits.end(), [&](const RaycastHit& h) { return h.Collider == hit.Collider; });
+                outHits.begin(), outHits.end(), [&](const PhysicsHit& h) { return h.Collider == hit.Collider; });
             if (same == outHits.end())
                 outHits.push_back(hit);
             else if (hit.Distance < same->Distance)
                 *same = hit;
         }
-        std::sort(outHits.begin(), outHits.end(), [](const RaycastHit& a, const RaycastHit& b) {
+        std::sort(outHits.begin(), outHits.end(), [](const PhysicsHit& a, const PhysicsHit& b) {
             return a.Distance != b.Distance ? a.Distance < b.Distance : a.Collider < b.Collider;
         });
         return static_cast<int>(outHits.size());
@@ -326,7 +326,7 @@ namespace engine
     // ---- Sphere sweeps and overlaps ------------------------------------------------------------
 
     bool PhysicsWorld::SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, float maxDistance,
-        RaycastHit& outHit, LayerMask mask, QueryTriggerInteraction triggers) const
+        PhysicsHit& outHit, LayerMask mask, QueryTriggerInteraction triggers) const
     {
         glm::vec3 unit;
         float distance = 0.0f;
@@ -342,7 +342,7 @@ namespace engine
         impl.World->convexSweepTest(&sphere, from, to, callback);
         if (!callback.Object)
             return false;
-        outHit = RaycastHit{};
+        outHit = PhysicsHit{};
         outHit.Point = ToGlm(callback.Point);
         outHit.Normal = UnitNormal(callback.Normal);
         outHit.Distance = float(callback.m_closestHitFraction) * distance;

@@ -1,24 +1,28 @@
 #pragma once
 
-#include "engine/physics/PhysicsHandle.h"
-
-#include <glm/vec3.hpp>
+#include "engine/math/Math.h"
 
 namespace engine
 {
-    /// Where a ray or a swept sphere first touched a collider.
+    class Collider;
+    class GameObject;
+    class Rigidbody;
+
+    /// What a ray or a swept sphere of `Physics` struck. The pointers are valid for the frame of
+    /// the query; keep a `Ref` to anything needed later.
     struct RaycastHit
     {
-        /// Contact point on the collider's surface, world space.
-        glm::vec3 Point{0.0f};
+        /// Contact point on the struck surface, world space.
+        Vector3 point{0.0f};
         /// Surface normal at the contact, world space, unit length.
-        glm::vec3 Normal{0.0f};
-        /// Distance travelled along the query's direction up to the contact. [Units: m]
-        float Distance = 0.0f;
-        ColliderId Collider;
-        /// The body that carries the collider (a static one for static colliders).
-        BodyId Body;
-        void* ColliderUserData = nullptr;
-        void* BodyUserData = nullptr;
+        Vector3 normal{0.0f};
+        /// Distance along the query's direction up to the contact. [Units: m]
+        float distance = 0.0f;
+        /// The struck collider.
+        Collider* collider = nullptr;
+        /// The rigid body that carries the collider; nullptr for a static collider.
+        Rigidbody* rigidbody = nullptr;
+        /// The rigid body's object, or the collider's own object when it has no rigid body.
+        GameObject* gameObject = nullptr;
     };
 }

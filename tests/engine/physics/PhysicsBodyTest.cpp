@@ -319,7 +319,7 @@ namespace engine::test
         const BodyId ball = AddBody({0.0f, 5.0f, 0.0f}, 1.0f, Sphere(0.5f));
         m_world->SetBodyEnabled(ball, false);
         Steps(10);
-        RaycastHit hit;
+        PhysicsHit hit;
         EXPECT_NEAR(m_world->GetPose(ball).Position.y, 5.0f, 1.0e-6f);
         EXPECT_FALSE(m_world->Raycast({0.0f, 5.0f, -5.0f}, {0.0f, 0.0f, 1.0f}, 10.0f, hit));
 

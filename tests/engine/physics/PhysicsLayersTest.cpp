@@ -15,7 +15,9 @@ namespace engine::test
         {
             const char* Label;
             const char* Text;
-            /// What the message must name after the file: the field's JSON path or the line.
+            /// The line the message must name right after the file.
+            int Line;
+            /// What the message must name after that: the field's JSON path and the fault.
             const char* Where;
         };
 
@@ -117,36 +119,40 @@ namespace engine::test
         std::filesystem::remove(path);
 
         EXPECT_FALSE(result.Ok);
-        EXPECT_EQ(result.Message.rfind(path.string() + ": ", 0), 0u) << result.Message;
+        EXPECT_EQ(result.Message.rfind(path.string() + ":" + std::to_string(bad.Line) + ":", 0) == 0
+                || result.Message.rfind(path.string() + ":" + std::to_string(bad.Line) + " at ", 0) == 0,
+            true)
+            << result.Message;
         EXPECT_NE(result.Message.find(bad.Where), std::string::npos) << result.Message;
         EXPECT_EQ(layers.NameToLayer("Kept"), 7);
     }
 
     INSTANTIATE_TEST_SUITE_P(PhysicsLayers, PhysicsLayersFileErrorTest,
         ::testing::Values(
-            BadLayerFile{"syntax", "{\n  \"layers\": [\n    { \"index\": 0, \"name\": \"Default\" }\n  ,]\n}", "line 4"},
-            BadLayerFile{"notObject", "[1, 2]", ": /: "},
-            BadLayerFile{"unknownTopField", R"({"layers": [], "matrix": []})", "/matrix: unknown field"},
-            BadLayerFile{"missingLayers", R"({"ignoredPairs": []})", "/layers: missing"},
-            BadLayerFile{"layersNotArray", R"({"layers": {"0": "Default"}})", "/layers: expected an array"},
-            BadLayerFile{"indexTooLarge", R"({"layers": [{"index": 0, "name": "A"}, {"index": 32, "name": "B"}]})",
-                "/layers/1/index: expected an integer from 0 to 31"},
-            BadLayerFile{"indexNotInteger", R"({"layers": [{"index": "3", "name": "A"}]})", "/layers/0/index"},
-            BadLayerFile{"missingName", R"({"layers": [{"index": 3}]})", "/layers/0/name: missing"},
-            BadLayerFile{"emptyName", R"({"layers": [{"index": 3, "name": ""}]})", "/layers/0/name"},
-            BadLayerFile{"unknownEntryField", R"({"layers": [{"index": 3, "name": "A", "colour": 1}]})",
-                "/layers/0/colour: unknown field"},
-            BadLayerFile{"indexTwice", R"({"layers": [{"index": 3, "name": "A"}, {"index": 3, "name": "B"}]})",
-                "/layers/1/index: layer 3 is named twice"},
-            BadLayerFile{"nameTwice", R"({"layers": [{"index": 3, "name": "A"}, {"index": 4, "name": "A"}]})",
-                "/layers/1/name"},
-            BadLayerFile{"pairUnknownLayer", R"({"layers": [{"index": 0, "name": "A"}], "ignoredPairs": [["A", "B"]]})",
-                "/ignoredPairs/0/1: unknown layer \"B\""},
+            BadLayerFile{"syntax", "{\n  \"layers\": [\n    { \"index\": 0, \"name\": \"Default\" }\n    { \"index\": 1 }]\n}", 4, ""},
+            BadLayerFile{"notObject", "[1, 2]", 1, " at /: expected an object"},
+            BadLayerFile{"unknownTopField", "{\"layers\": [],\n \"matrix\": []}", 2, " at /matrix: unknown field"},
+            BadLayerFile{"missingLayers", "\n{\"ignoredPairs\": []}", 2, " at /layers: missing"},
+            BadLayerFile{"layersNotArray", R"({"layers": {"0": "Default"}})", 1, " at /layers: expected an array"},
+            BadLayerFile{"indexTooLarge", "{\"layers\": [\n  {\"index\": 0, \"name\": \"A\"},\n  {\"index\": 32, \"name\": \"B\"}]}",
+                3, " at /layers/1/index: expected an integer from 0 to 31"},
+            BadLayerFile{"indexNotInteger", R"({"layers": [{"index": "3", "name": "A"}]})", 1, " at /layers/0/index"},
+            BadLayerFile{"missingName", "{\"layers\": [\n  {\"index\": 3}]}", 2, " at /layers/0/name: missing"},
+            BadLayerFile{"emptyName", R"({"layers": [{"index": 3, "name": ""}]})", 1, " at /layers/0/name"},
+            BadLayerFile{"unknownEntryField", R"({"layers": [{"index": 3, "name": "A", "colour": 1}]})", 1,
+                " at /layers/0/colour: unknown field"},
+            BadLayerFile{"indexTwice", "{\"layers\": [{\"index\": 3, \"name\": \"A\"},\n\n  {\"index\": 3, \"name\": \"B\"}]}", 3,
+                " at /layers/1/index: layer 3 is named twice"},
+            BadLayerFile{"nameTwice", R"({"layers": [{"index": 3, "name": "A"}, {"index": 4, "name": "A"}]})", 1,
+                " at /layers/1/name"},
+            BadLayerFile{"pairUnknownLayer",
+                "{\"layers\": [{\"index\": 0, \"name\": \"A\"}],\n \"ignoredPairs\": [\n  [\"A\",\n   \"B\"]]}", 4,
+                " at /ignoredPairs/0/1: unknown layer \"B\""},
             BadLayerFile{"pairOfThree",
-                R"({"layers": [{"index": 0, "name": "A"}], "ignoredPairs": [["A", "A"], ["A", "A", "A"]]})",
-                "/ignoredPairs/1: expected a pair"},
-            BadLayerFile{"pairNotNames", R"({"layers": [{"index": 0, "name": "A"}], "ignoredPairs": [["A", 2]]})",
-                "/ignoredPairs/0/1: expected a layer name"}),
+                R"({"layers": [{"index": 0, "name": "A"}], "ignoredPairs": [["A", "A"], ["A", "A", "A"]]})", 1,
+                " at /ignoredPairs/1: expected a pair"},
+            BadLayerFile{"pairNotNames", R"({"layers": [{"index": 0, "name": "A"}], "ignoredPairs": [["A", 2]]})", 1,
+                " at /ignoredPairs/0/1: expected a layer name"}),
         [](const ::testing::TestParamInfo<BadLayerFile>& info) { return std::string(info.param.Label); });
 
     TEST(PhysicsLayers, CommentsAreAllowedAndUnlistedPairsCollide)

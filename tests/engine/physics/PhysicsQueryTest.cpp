@@ -44,7 +44,7 @@ namespace engine::test
         m_world->SetBodyUserData(m_near, &marker);
         m_world->SetColliderUserData(m_nearCollider, &m_nearCollider);
 
-        RaycastHit hit;
+        PhysicsHit hit;
         ASSERT_TRUE(m_world->Raycast({0.5f, 0.25f, 0.0f}, {0.0f, 0.0f, 2.0f}, 100.0f, hit));
         EXPECT_TRUE(Near(hit.Point, {0.5f, 0.25f, 3.5f}, 1.0e-3f));
         EXPECT_TRUE(Near(hit.Normal, {0.0f, 0.0f, -1.0f}, 1.0e-4f));
@@ -57,7 +57,7 @@ namespace engine::test
 
     TEST_F(PhysicsQuerySceneTest, RaycastStopsAtItsDistanceAndMissesWhatIsNotThere)
     {
-        RaycastHit hit;
+        PhysicsHit hit;
         EXPECT_FALSE(m_world->Raycast({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 3.4f, hit));
         EXPECT_TRUE(m_world->Raycast({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 3.6f, hit));
         EXPECT_FALSE(m_world->Raycast({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, 100.0f, hit));
@@ -74,9 +74,9 @@ namespace engine::test
             mask = mask | Mask(name);
         const ColliderId walls[] = {m_nearCollider, m_triggerCollider, m_farCollider};
 
-        RaycastHit ray;
+        PhysicsHit ray;
         const bool rayHit = m_world->Raycast({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 100.0f, ray, mask, c.Triggers);
-        RaycastHit sweep;
+        PhysicsHit sweep;
         const bool sweepHit =
             m_world->SphereCast({0.0f, 0.0f, 0.0f}, 0.2f, {0.0f, 0.0f, 1.0f}, 100.0f, sweep, mask, c.Triggers);
         std::vector<OverlapHit> overlaps;
@@ -123,7 +123,7 @@ namespace engine::test
 
     TEST_F(PhysicsQuerySceneTest, RaycastAllReportsEachColliderOnceNearestFirst)
     {
-        std::vector<RaycastHit> hits;
+        std::vector<PhysicsHit> hits;
         ASSERT_EQ(m_world->RaycastAll({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 100.0f, hits), 3);
         EXPECT_EQ(hits[0].Collider, m_nearCollider);
         EXPECT_EQ(hits[1].Collider, m_triggerCollider);
@@ -149,7 +149,7 @@ namespace engine::test
         ColliderId collider;
         AddBody({0.0f, 0.0f, 5.0f}, 0.0f, mesh, "Ground", false, &collider);
 
-        std::vector<RaycastHit> hits;
+        std::vector<PhysicsHit> hits;
         ASSERT_EQ(m_world->RaycastAll({0.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 1.0f}, 20.0f, hits), 1);
         EXPECT_EQ(hits[0].Collider, collider);
         EXPECT_LT(hits[0].Distance, 5.0f);
@@ -168,7 +168,7 @@ namespace engine::test
         const ColliderId leftId = m_world->AddCollider(body, left);
         const ColliderId rightId = m_world->AddCollider(body, right);
 
-        RaycastHit hit;
+        PhysicsHit hit;
         ASSERT_TRUE(m_world->Raycast({1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 10.0f, hit));
         EXPECT_EQ(hit.Collider, rightId);
         EXPECT_EQ(hit.Body, body);
@@ -190,7 +190,7 @@ namespace engine::test
     {
         ColliderId wall;
         AddBody({0.0f, 0.0f, 5.0f}, 0.0f, Box({2.0f, 2.0f, 0.5f}), "Ground", false, &wall);
-        RaycastHit hit;
+        PhysicsHit hit;
         // The sphere touches the face at z = 4.5 when its centre is one radius short of it.
         ASSERT_TRUE(m_world->SphereCast({0.0f, 1.0f, 0.0f}, 0.25f, {0.0f, 0.0f, 1.0f}, 10.0f, hit));
         EXPECT_NEAR(hit.Distance, 4.25f, 2.0e-3f);
@@ -207,7 +207,7 @@ namespace engine::test
     {
         ColliderId wall;
         AddBody({0.0f, 0.0f, 5.0f}, 0.0f, Box({2.0f, 2.0f, 0.5f}), "Ground", false, &wall);
-        RaycastHit hit;
+        PhysicsHit hit;
         EXPECT_FALSE(m_world->Raycast({0.0f, 0.0f, 5.0f}, {0.0f, 0.0f, 1.0f}, 10.0f, hit));
         ASSERT_TRUE(m_world->SphereCast({0.0f, 0.0f, 4.4f}, 0.2f, {0.0f, 0.0f, 1.0f}, 1.0f, hit));
         EXPECT_EQ(hit.Collider, wall);
@@ -232,7 +232,7 @@ namespace engine::test
         ColliderId slab;
         AddBody({0.0f, 1.0f + 0.08f + 0.5f, GetParam()}, 0.0f, Box({1.0f, 0.5f, 0.025f}), "Ragdoll", false, &slab);
 
-        RaycastHit hit;
+        PhysicsHit hit;
         const glm::vec3 travel = end - start;
         ASSERT_TRUE(m_world->SphereCast(start, radius, travel, glm::length(travel), hit, Mask("Ragdoll")));
         EXPECT_EQ(hit.Collider, slab);
@@ -263,7 +263,7 @@ namespace engine::test
         {
             Steps(1);
             const glm::vec3 now = m_world->GetPose(projectile).Position;
-            RaycastHit hit;
+            PhysicsHit hit;
             struck = m_world->SphereCast(last, 0.1f, now - last, glm::length(now - last), hit, Mask("Ragdoll"));
             if (struck)
             {

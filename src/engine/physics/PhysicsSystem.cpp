@@ -1,0 +1,526 @@
+#include "engine/physics/PhysicsSystem.h"
+
+#include "engine/log/Log.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/ColliderDesc.h"
+#include "engine/physics/Joint.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+
+#include <algorithm>
+
+namespace engine
+{
+    namespace
+    {
+        PhysicsPose PoseOf(const Transform& t)
+        {
+            return PhysicsPose{t.GetPosition(), t.GetRotation()};
+        }
+
+        // Poses computed twice from the same hierarchy differ by rounding only.
+        bool SamePose(const PhysicsPose& a, const PhysicsPose& b)
+        {
+            const Vector3 d = a.Position - b.Position;
+            return glm::dot(d, d) < 1e-10f && std::abs(std::abs(glm::dot(a.Rotation, b.Rotation)) - 1.0f) < 1e-6f;
+        }
+
+        bool SameScale(const Vector3& a, const Vector3& b)
+        {
+            const Vector3 d = a - b;
+            return glm::dot(d, d) < 1e-10f;
+        }
+
+        int Depth(const Transform& t)
+        {
+            int depth = 0;
+            for (const Transform* p = t.GetParent(); p; p = p->GetParent())
+                ++depth;
+            return depth;
+        }
+    }
+
+    template <class T>
+    void PhysicsSystem::SwapRemove(std::vector<T*>& list, T& item)
+    {
+        const auto index = static_cast<size_t>(item.m_systemIndex);
+        list[index] = list.back();
+        list[index]->m_systemIndex = static_cast<int>(index);
+        list.pop_back();
+        item.m_systemIndex = -1;
+    }
+
+    PhysicsSystem::PhysicsSystem() : m_world(std::make_unique<PhysicsWorld>(PhysicsLayers::Current()))
+    {
+        m_stageCallback = Engine::Get().AddStageCallback(FrameStage::PhysicsStep, c_StageOrder, [this] { Step(); });
+    }
+
+    PhysicsSystem::~PhysicsSystem()
+    {
+        if (Engine::Exists())
+            Engine::Get().RemoveStageCallback(m_stageCallback);
+    }
+
+    PhysicsSystem& PhysicsSystem::Get()
+    {
+        return Engine::Get().GetSystem<PhysicsSystem>();
+    }
+
+    PhysicsSystem* PhysicsSystem::Existing()
+    {
+        return Engine::Exists() ? Engine::Get().FindSystem<PhysicsSystem>() : nullptr;
+    }
+
+    PhysicsWorld& PhysicsSystem::GetWorld()
+    {
+        BuildPending();
+        return *m_world;
+    }
+
+    void PhysicsSystem::SyncForQueries()
+    {
+        BuildPending();
+        FollowTransforms(false);
+    }
+
+    void PhysicsSystem::Step()
+    {
+        BuildPending();
+        FollowTransforms(true);
+        m_world->Step(PhysicsWorld::c_FixedStep);
+        WriteBack();
+        DeliverTriggers();
+    }
+
+    // ---- Registration ----------------------------------------------------------------------
+
+    void PhysicsSystem::Add(Rigidbody& body)
+    {
+        if (body.m_systemIndex >= 0)
+            return;
+        body.m_systemIndex = static_cast<int>(m_rigidbodies.size());
+        m_rigidbodies.push_back(&body);
+        m_pending = true;
+    }
+
+    void PhysicsSystem::Remove(Rigidbody& body)
+    {
+        if (body.m_systemIndex < 0)
+            return;
+        if (body.m_body)
+        {
+            // The world takes the body's shapes and joints with it; their components build again,
+            // on whatever body they belong to now.
+            for (Collider* collider : body.m_colliders)
+            {
+                collider->m_attached = nullptr;
+                collider->m_body = {};
+                collider->m_shape = {};
+                collider->m_dirty = true;
+                collider->m_rebuild = true;
+                m_pending = true;
+            }
+            for (Joint* joint : m_joints)
+            {
+                if (joint->m_joint && (joint->m_bodyA == body.m_body || joint->m_bodyB == body.m_body))
+                {
+                    joint->m_joint = {};
+                    m_jointsPending = true;
+                    m_pending = true;
+                }
+            }
+            m_world->DestroyBody(body.m_body);
+        }
+        body.m_colliders.clear();
+        body.m_body = {};
+        if (body.m_nested)
+            --m_nestedBodies;
+        body.m_nested = false;
+        SwapRemove(m_rigidbodies, body);
+    }
+
+    void PhysicsSystem::Add(Collider& collider)
+    {
+        if (collider.m_systemIndex >= 0)
+            return;
+        collider.m_systemIndex = static_cast<int>(m_colliders.size());
+        m_colliders.push_back(&collider);
+        collider.m_dirty = true;
+        collider.m_rebuild = true;
+        m_pending = true;
+    }
+
+    void PhysicsSystem::Remove(Collider& collider)
+    {
+        if (collider.m_systemIndex < 0)
+            return;
+        ClearCollider(collider);
+        SwapRemove(m_colliders, collider);
+    }
+
+    void PhysicsSystem::MarkDirty(Collider& collider)
+    {
+        collider.m_dirty = true;
+        collider.m_rebuild = true;
+        m_pending = true;
+    }
+
+    void PhysicsSystem::Add(Joint& joint)
+    {
+        if (joint.m_systemIndex >= 0)
+            return;
+        joint.m_systemIndex = static_cast<int>(m_joints.size());
+        m_joints.push_back(&joint);
+        m_jointsPending = true;
+        m_pending = true;
+    }
+
+    void PhysicsSystem::Remove(Joint& joint)
+    {
+        if (joint.m_systemIndex < 0)
+            return;
+        ClearJoint(joint);
+        SwapRemove(m_joints, joint);
+    }
+
+    void PhysicsSystem::MarkDirty(Joint& joint)
+    {
+        ClearJoint(joint);
+        m_jointsPending = true;
+        m_pending = true;
+    }
+
+    // ---- Building --------------------------------------------------------------------------
+
+    void PhysicsSystem::BuildPending()
+    {
+        if (!m_pending)
+            return;
+        m_pending = false;
+        // Bodies first, so colliders find the body they belong to; joints last, once both ends are in.
+        for (size_t i = 0; i < m_rigidbodies.size(); ++i)
+            if (!m_rigidbodies[i]->m_body)
+                BuildBody(*m_rigidbodies[i]);
+        for (size_t i = 0; i < m_colliders.size(); ++i)
+            if (m_colliders[i]->m_dirty)
+                BuildCollider(*m_colliders[i]);
+        if (m_jointsPending)
+        {
+            m_jointsPending = false;
+            for (size_t i = 0; i < m_joints.size(); ++i)
+                if (!m_joints[i]->m_joint)
+                    BuildJoint(*m_joints[i]);
+        }
+    }
+
+    void PhysicsSystem::BuildBody(Rigidbody& body)
+    {
+        const Transform& t = body.GetTransform();
+        BodyDesc desc;
+        desc.Pose = PoseOf(t);
+        desc.Mass = body.m_mass;
+        desc.Kinematic = body.m_isKinematic;
+        desc.UseGravity = body.m_useGravity;
+        desc.LinearDamping = Rigidbody::DampingFromDrag(body.m_drag);
+        desc.AngularDamping = Rigidbody::DampingFromDrag(body.m_angularDrag);
+        desc.Layer = body.GetGameObject().GetLayer();
+        desc.UserData = &body;
+        body.m_body = m_world->CreateBody(desc);
+        body.m_seenVersion = t.Version();
+        body.m_seenLayer = desc.Layer;
+        body.m_depth = Depth(t);
+        body.m_nested = false;
+        for (const Transform* p = t.GetParent(); p && !body.m_nested; p = p->GetParent())
+            if (const Rigidbody* above = p->GetGameObject().GetComponent<Rigidbody>(); above && above->m_systemIndex >= 0)
+                body.m_nested = true;
+        if (body.m_nested)
+            ++m_nestedBodies;
+
+        // Colliders at and below it may belong to it now rather than to a body above or a static one.
+        for (Collider* collider : body.GetGameObject().GetComponentsInChildren<Collider>())
+            if (collider->m_systemIndex >= 0)
+                collider->m_dirty = true;
+        m_jointsPending = true;
+    }
+
+    Rigidbody* PhysicsSystem::NearestBody(const Collider& collider) const
+    {
+        for (const Transform* t = &collider.GetTransform(); t; t = t->GetParent())
+            if (Rigidbody* body = t->GetGameObject().GetComponent<Rigidbody>(); body && body->m_systemIndex >= 0 && body->m_body)
+                return body;
+        return nullptr;
+    }
+
+    void PhysicsSystem::BuildCollider(Collider& collider)
+    {
+        collider.m_dirty = false;
+        const Transform& t = collider.GetTransform();
+        Rigidbody* body = NearestBody(collider);
+        const PhysicsPose shapePose{collider.WorldCenter(), t.GetRotation()};
+        const PhysicsPose bodyPose = body ? PoseOf(body->GetTransform()) : PoseOf(t);
+        const PhysicsPose local = Inverse(bodyPose) * shapePose;
+        const Vector3 scale = t.GetLossyScale();
+        collider.m_seenVersion = t.Version();
+        collider.m_seenLayer = collider.GetGameObject().GetLayer();
+        const bool built = collider.m_shape || collider.m_ownsBody;
+        if (built && !collider.m_rebuild && body == collider.m_attached && SamePose(local, collider.m_builtLocal)
+            && SameScale(scale, collider.m_builtScale))
+            return;
+
+        ClearCollider(collider);
+        collider.m_rebuild = false;
+        ColliderDesc desc;
+        if (!collider.DescribeShape(desc, glm::abs(scale)))
+            return;
+        if (desc.Type == ShapeType::Mesh && body && !collider.m_isTrigger)
+        {
+            Log::Warning("[Physics] MeshCollider on \"" + collider.GetGameObject().GetName()
+                + "\": a solid mesh cannot move with the Rigidbody on \"" + body->GetGameObject().GetName()
+                + "\"; it stays out of the world");
+            return;
+        }
+        desc.LocalPose = local;
+        desc.IsTrigger = collider.m_isTrigger;
+        desc.UserData = &collider;
+        collider.m_builtLocal = local;
+        collider.m_builtScale = scale;
+
+        if (body)
+        {
+            const bool firstSolid = !collider.m_isTrigger
+                && std::none_of(body->m_colliders.begin(), body->m_colliders.end(),
+                    [](const Collider* c) { return !c->m_isTrigger; });
+            collider.m_shape = m_world->AddCollider(body->m_body, desc);
+            if (!collider.m_shape)
+                return;
+            collider.m_body = body->m_body;
+            collider.m_attached = body;
+            body->m_colliders.push_back(&collider);
+            // A body's surface is that of its first solid collider.
+            if (firstSolid)
+                m_world->SetSurface(body->m_body, collider.m_friction, collider.m_bounciness);
+            return;
+        }
+
+        BodyDesc staticDesc;
+        staticDesc.Pose = bodyPose;
+        staticDesc.Mass = 0.0f;
+        staticDesc.Layer = collider.m_seenLayer;
+        staticDesc.Friction = collider.m_friction;
+        staticDesc.Restitution = collider.m_bounciness;
+        const BodyId own = m_world->CreateBody(staticDesc);
+        const ColliderId shape = own ? m_world->AddCollider(own, desc) : ColliderId{};
+        if (!shape)
+        {
+            if (own)
+                m_world->DestroyBody(own);
+            return;
+        }
+        collider.m_body = own;
+        collider.m_shape = shape;
+        collider.m_ownsBody = true;
+    }
+
+    void PhysicsSystem::ClearCollider(Collider& collider)
+    {
+        if (collider.m_ownsBody)
+        {
+            if (m_world->IsAlive(collider.m_body))
+                m_world->DestroyBody(collider.m_body);
+        }
+        else if (collider.m_shape && m_world->IsAlive(collider.m_shape))
+            m_world->RemoveCollider(collider.m_shape);
+        if (Rigidbody* body = collider.m_attached)
+        {
+            auto& list = body->m_colliders;
+            list.erase(std::remove(list.begin(), list.end(), &collider), list.end());
+        }
+        collider.m_attached = nullptr;
+        collider.m_body = {};
+        collider.m_shape = {};
+        collider.m_ownsBody = false;
+    }
+
+    BodyId PhysicsSystem::WorldAnchor()
+    {
+        if (!m_worldAnchor)
+        {
+            // A static body without shapes at the origin stands for the fixed world.
+            BodyDesc desc;
+            desc.Mass = 0.0f;
+            m_worldAnchor = m_world->CreateBody(desc);
+        }
+        return m_worldAnchor;
+    }
+
+    void PhysicsSystem::BuildJoint(Joint& joint)
+    {
+        Rigidbody* own = joint.GetComponent<Rigidbody>();
+        if (!own || own->m_systemIndex < 0)
+        {
+            if (!own && !joint.m_warnedNoBody)
+            {
+                Log::Warning("[Physics] Joint on \"" + joint.GetGameObject().GetName()
+                    + "\" needs a Rigidbody on the same object");
+                joint.m_warnedNoBody = true;
+            }
+            return;
+        }
+        Rigidbody* connected = joint.m_connectedBody.Get();
+        // Either end may still be on its way into the world; the joint waits for it.
+        if (!own->m_body || (connected && (connected->m_systemIndex < 0 || !connected->m_body)))
+            return;
+        if (connected == own)
+        {
+            Log::Warning("[Physics] Joint on \"" + joint.GetGameObject().GetName() + "\" is connected to its own body");
+            return;
+        }
+        const Transform& t = joint.GetTransform();
+        const PhysicsPose ownPose = PoseOf(t);
+        const PhysicsPose frameB{joint.m_anchor * t.GetLossyScale(), joint.LocalFrame()};
+        const PhysicsPose connectedPose = connected ? PoseOf(connected->GetTransform()) : PhysicsPose{};
+        // The bodies' placement now is the joint's rest pose.
+        const PhysicsPose frameA = Inverse(connectedPose) * ownPose * frameB;
+        const BodyId a = connected ? connected->m_body : WorldAnchor();
+        joint.m_joint = joint.CreateIn(*m_world, a, own->m_body, frameA, frameB);
+        joint.m_bodyA = a;
+        joint.m_bodyB = own->m_body;
+    }
+
+    void PhysicsSystem::ClearJoint(Joint& joint)
+    {
+        if (joint.m_joint && m_world->IsAlive(joint.m_joint))
+            m_world->DestroyJoint(joint.m_joint);
+        joint.m_joint = {};
+        joint.m_bodyA = {};
+        joint.m_bodyB = {};
+    }
+
+    // ---- The step --------------------------------------------------------------------------
+
+    void PhysicsSystem::FollowTransforms(bool includeBodies)
+    {
+        if (includeBodies)
+        {
+            for (Rigidbody* body : m_rigidbodies)
+            {
+                if (!body->m_body)
+                    continue;
+                const Transform& t = body->GetTransform();
+                if (t.Version() != body->m_seenVersion)
+                {
+                    body->m_seenVersion = t.Version();
+                    if (body->m_isKinematic)
+                        m_world->MoveKinematic(body->m_body, PoseOf(t));
+                    else
+                        m_world->SetPose(body->m_body, PoseOf(t));
+                    // Colliders on the body's own object move with it; only a new scale changes them.
+                    const Vector3 scale = t.GetLossyScale();
+                    for (Collider* collider : body->m_colliders)
+                        if (&collider->GetGameObject() == &body->GetGameObject()
+                            && SameScale(scale, collider->m_builtScale))
+                            collider->m_seenVersion = t.Version();
+                }
+                if (const int layer = body->GetGameObject().GetLayer(); layer != body->m_seenLayer)
+                {
+                    body->m_seenLayer = layer;
+                    m_world->SetLayer(body->m_body, layer);
+                }
+            }
+        }
+        for (Collider* collider : m_colliders)
+        {
+            if (collider->m_dirty || (!includeBodies && !collider->m_ownsBody))
+                continue;
+            const Transform& t = collider->GetTransform();
+            if (t.Version() != collider->m_seenVersion)
+            {
+                collider->m_seenVersion = t.Version();
+                if (collider->m_ownsBody && SameScale(t.GetLossyScale(), collider->m_builtScale)
+                    && !NearestBody(*collider))
+                    m_world->SetPose(collider->m_body, PoseOf(t));
+                else
+                {
+                    // Re-parented, rescaled or moved on its body: look again, rebuild if needed.
+                    collider->m_dirty = true;
+                    m_pending = true;
+                }
+            }
+            if (collider->m_ownsBody)
+                if (const int layer = collider->GetGameObject().GetLayer(); layer != collider->m_seenLayer)
+                {
+                    collider->m_seenLayer = layer;
+                    m_world->SetLayer(collider->m_body, layer);
+                }
+        }
+        BuildPending();
+    }
+
+    void PhysicsSystem::WriteBack()
+    {
+        m_moved.clear();
+        for (BodyId id : m_world->MovedBodies())
+        {
+            auto* body = static_cast<Rigidbody*>(m_world->GetBodyUserData(id));
+            if (body && body->m_body == id)
+                m_moved.push_back(body);
+        }
+        // A body below another moving body is written after it, so that it lands where it is.
+        if (m_nestedBodies > 0)
+            std::stable_sort(m_moved.begin(), m_moved.end(),
+                [](const Rigidbody* a, const Rigidbody* b) { return a->m_depth < b->m_depth; });
+        for (Rigidbody* body : m_moved)
+        {
+            const PhysicsPose pose = m_world->GetPose(body->m_body);
+            body->GetTransform().SetPositionAndRotation(pose.Position, pose.Rotation);
+        }
+        // Only once every write is done: a later write may move what an earlier one left.
+        for (Rigidbody* body : m_moved)
+        {
+            body->m_seenVersion = body->GetTransform().Version();
+            for (Collider* collider : body->m_colliders)
+                collider->m_seenVersion = collider->GetTransform().Version();
+        }
+    }
+
+    void PhysicsSystem::DeliverTriggers()
+    {
+        const std::vector<TriggerEvent>& events = m_world->TriggerEvents();
+        if (events.empty())
+            return;
+        // A callback may switch off or destroy any collider, so each is held by a handle.
+        m_triggerCalls.clear();
+        for (const TriggerEvent& e : events)
+            m_triggerCalls.push_back(TriggerCall{e.Kind == TriggerEventKind::Enter,
+                Ref<Collider>(static_cast<Collider*>(e.TriggerUserData)),
+                Ref<Collider>(static_cast<Collider*>(e.OtherUserData))});
+        for (const TriggerCall& call : m_triggerCalls)
+        {
+            Collider* trigger = call.Trigger.Get();
+            if (!trigger || !call.Other)
+                continue;
+            m_receivers.clear();
+            GameObject& own = trigger->GetGameObject();
+            for (const auto& component : own.Components())
+                if (auto* behaviour = dynamic_cast<Behaviour*>(component.get()))
+                    m_receivers.emplace_back(behaviour);
+            if (Rigidbody* body = trigger->m_attached; body && &body->GetGameObject() != &own)
+                for (const auto& component : body->GetGameObject().Components())
+                    if (auto* behaviour = dynamic_cast<Behaviour*>(component.get()))
+                        m_receivers.emplace_back(behaviour);
+            for (const Ref<Behaviour>& receiver : m_receivers)
+            {
+                Behaviour* behaviour = receiver.Get();
+                Collider* other = call.Other.Get();
+                if (!behaviour || !other || !behaviour->IsActiveAndEnabled())
+                    continue;
+                if (call.Enter)
+                    behaviour->OnTriggerEnter(*other);
+                else
+                    behaviour->OnTriggerExit(*other);
+            }
+        }
+    }
+}

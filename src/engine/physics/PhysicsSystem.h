@@ -1,0 +1,108 @@
+#pragma once
+
+#include "engine/physics/PhysicsHandle.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/scene/Engine.h"
+
+#include <memory>
+#include <vector>
+
+namespace engine
+{
+    class Behaviour;
+    class Collider;
+    class Joint;
+    class Rigidbody;
+
+    /// The scene's side of the physics server: one `PhysicsWorld` per engine, kept in step with the
+    /// `Rigidbody`, `Collider` and `Joint` components of the running scene.
+    ///
+    /// Each fixed step (the engine's physics stage, after every `FixedUpdate`) it builds what was
+    /// switched on since the last step, carries kinematic bodies to their transforms and puts
+    /// bodies whose transform was moved by hand where it now stands, steps the world by 0.02 s,
+    /// writes the new poses of the bodies that moved back to their transforms, and sends what
+    /// entered and left each trigger to `OnTriggerEnter`/`OnTriggerExit` of the active behaviours on
+    /// the trigger's object (and on its rigid body's object, when that is another one). Components
+    /// switched off leave the world at once.
+    ///
+    /// Queries (`Physics`) first build pending components and follow static colliders moved since;
+    /// bodies are where the last step left them. The world's layers are `PhysicsLayers::Current()`,
+    /// as loaded by `LoadPhysicsLayers`. Everything runs on the main thread, in the order
+    /// components were switched on, so the same scene gives the same steps.
+    class PhysicsSystem final : public EngineSystem
+    {
+    public:
+        /// Order of the step in the engine's physics stage; systems that drive bodies before the
+        /// step hook in below it. [Default: 0]
+        static constexpr int c_StageOrder = 0;
+
+        PhysicsSystem();
+        ~PhysicsSystem() override;
+
+        /// The running engine's system, made on first use.
+        static PhysicsSystem& Get();
+        /// The system if the running engine has one, without making it.
+        static PhysicsSystem* Existing();
+
+        /// The world, with pending components built.
+        PhysicsWorld& GetWorld();
+        /// Builds pending components and follows static colliders moved since the last step.
+        void SyncForQueries();
+        /// One fixed step; the engine's physics stage calls it.
+        void Step();
+
+        /// Components in the world (built or pending).
+        int RigidbodyCount() const { return static_cast<int>(m_rigidbodies.size()); }
+        int ColliderCount() const { return static_cast<int>(m_colliders.size()); }
+        int JointCount() const { return static_cast<int>(m_joints.size()); }
+
+    private:
+        friend class Collider;
+        friend class Joint;
+        friend class Rigidbody;
+
+        void Add(Rigidbody& body);
+        void Remove(Rigidbody& body);
+        void Add(Collider& collider);
+        void Remove(Collider& collider);
+        void MarkDirty(Collider& collider);
+        void Add(Joint& joint);
+        void Remove(Joint& joint);
+        void MarkDirty(Joint& joint);
+
+        void BuildPending();
+        void BuildBody(Rigidbody& body);
+        void BuildCollider(Collider& collider);
+        Rigidbody* NearestBody(const Collider& collider) const;
+        void ClearCollider(Collider& collider);
+        void BuildJoint(Joint& joint);
+        void ClearJoint(Joint& joint);
+        void FollowTransforms(bool includeBodies);
+        void WriteBack();
+        void DeliverTriggers();
+        BodyId WorldAnchor();
+        template <class T>
+        static void SwapRemove(std::vector<T*>& list, T& item);
+
+        std::unique_ptr<PhysicsWorld> m_world;
+        int m_stageCallback = 0;
+        std::vector<Rigidbody*> m_rigidbodies;
+        std::vector<Collider*> m_colliders;
+        std::vector<Joint*> m_joints;
+        bool m_pending = false;
+        bool m_jointsPending = false;
+        int m_nestedBodies = 0;
+        BodyId m_worldAnchor;
+
+        // Scratch reused every step.
+        std::vector<Rigidbody*> m_moved;
+        struct TriggerCall
+        {
+            bool Enter = true;
+            Ref<Collider> Trigger;
+            Ref<Collider> Other;
+        };
+        std::vector<TriggerCall> m_triggerCalls;
+        std::vector<Ref<Behaviour>> m_receivers;
+    };
+}
