@@ -1,14 +1,19 @@
 #include "engine/nav/NavigationSystem.h"
 
+#include "engine/log/Log.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavMeshGeometry.h"
 #include "engine/nav/NavMeshLink.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/GameObject.h"
 #include "engine/time/Time.h"
 
 #include <glm/geometric.hpp>
 
 #include <algorithm>
-#include <limits>
+#include <cstdio>
+#include <string>
 
 namespace engine
 {
@@ -16,6 +21,12 @@ namespace engine
     {
         // After animators and particles, so that an animated root is where it ends up this frame.
         constexpr int c_StageOrder = 30;
+
+        int LayerOf(const Collider& collider)
+        {
+            const Rigidbody* body = collider.GetAttachedRigidbody();
+            return (body ? body->GetGameObject() : collider.GetGameObject()).GetLayer();
+        }
     }
 
     NavigationSystem::NavigationSystem()
@@ -39,6 +50,46 @@ namespace engine
     NavigationSystem* NavigationSystem::Existing()
     {
         return Engine::Exists() ? Engine::Get().FindSystem<NavigationSystem>() : nullptr;
+    }
+
+    NavMeshGeometry NavigationSystem::GatherGround(std::span<GameObject* const> roots, LayerMask layerMask)
+    {
+        NavMeshGeometry geometry;
+        std::vector<Collider*> colliders;
+        std::vector<Vector3> triangles;
+        for (GameObject* root : roots)
+        {
+            if (!root)
+                continue;
+            colliders.clear();
+            root->GetComponentsInChildren<Collider>(colliders, false);
+            for (const Collider* collider : colliders)
+            {
+                if (!collider->IsEnabled() || collider->IsTrigger() || !layerMask.Contains(LayerOf(*collider)))
+                    continue;
+                triangles.clear();
+                collider->AppendWorldTriangles(triangles);
+                for (std::size_t i = 0; i + 2 < triangles.size(); i += 3)
+                    geometry.AddTriangle(triangles[i], triangles[i + 1], triangles[i + 2]);
+            }
+        }
+        return geometry;
+    }
+
+    NavResult NavigationSystem::BakeFromColliders(std::span<GameObject* const> roots, LayerMask layerMask,
+                                                  const NavMeshBuildSettings& settings)
+    {
+        const NavMeshGeometry ground = GatherGround(roots, layerMask);
+        if (ground.IsEmpty())
+        {
+            char mask[16];
+            std::snprintf(mask, sizeof mask, "0x%08x", layerMask.Value);
+            const std::string message = "no enabled solid collider on the layers of mask " + std::string(mask) +
+                                        " below the " + std::to_string(roots.size()) + " roots given";
+            Log::Error("[NavigationSystem] bake failed: " + message);
+            return NavResult::Failure(message);
+        }
+        return Bake(ground, settings);
     }
 
     NavResult NavigationSystem::Bake(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings)

@@ -4,18 +4,21 @@
 #include "engine/nav/NavCrowd.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshBuildSettings.h"
+#include "engine/nav/NavMeshGeometry.h"
 #include "engine/nav/NavMeshHit.h"
 #include "engine/nav/NavResult.h"
+#include "engine/physics/LayerMask.h"
 #include "engine/scene/Engine.h"
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace engine
 {
+    class GameObject;
     class NavMeshAgent;
-    class NavMeshGeometry;
     class NavMeshLink;
 
     /// The scene's navigation: the level's one `NavMesh`, the `NavCrowd` every `NavMeshAgent`
@@ -49,9 +52,17 @@ namespace engine
         NavCrowd& Crowd() { return *m_crowd; }
         const NavCrowd& Crowd() const { return *m_crowd; }
 
-        /// Bakes the given world-space ground, replacing the mesh; agents and links move onto the
-        /// new mesh. On failure the current mesh stays.
+        /// Bakes the ground below `roots` (a level's zones), replacing the mesh: the surface of
+        /// every enabled solid collider on a layer of `layerMask` ("Ground") in the active objects
+        /// at or below them. Agents and links move onto the new mesh; on failure the current mesh
+        /// stays.
+        NavResult BakeFromColliders(std::span<GameObject* const> roots, LayerMask layerMask,
+                                    const NavMeshBuildSettings& settings = {});
+        /// Bakes the given world-space ground, as `BakeFromColliders` does.
         NavResult Bake(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings = {});
+        /// What `BakeFromColliders` bakes: the world-space triangles of those colliders. A collider
+        /// counts on the layer of its body's object, as physics sees it; triggers are no ground.
+        static NavMeshGeometry GatherGround(std::span<GameObject* const> roots, LayerMask layerMask);
 
         /// The nearest point of the mesh within `maxDistance` of `point`.
         bool SamplePosition(const Vector3& point, NavMeshHit& hit, float maxDistance) const;

@@ -2,7 +2,6 @@
 
 #include "engine/log/Log.h"
 #include "engine/math/Math.h"
-#include "engine/nav/NavMeshGeometry.h"
 #include "engine/scene/Reflection.h"
 
 #include <gtest/gtest.h>
@@ -191,10 +190,9 @@ namespace engine::test
 
     TEST_F(NavMeshLinkTest, ALinkWithoutGroundAtAnEndIsLaidByTheNextBakeThatHasIt)
     {
-        // Only platform A exists at first.
-        NavMeshGeometry onlyA;
-        onlyA.AddBox({0.0f, -0.25f, 10.0f}, {5.0f, 0.25f, 10.0f});
-        ASSERT_TRUE(m_nav.Bake(onlyA).Ok);
+        // Platform B switched off: its ground is not baked.
+        m_platformB->SetActive(false);
+        ASSERT_TRUE(Bake().Ok);
 
         LogCapture log;
         NavMeshLink* link = MakeLink();
@@ -206,7 +204,8 @@ namespace engine::test
         Frames(10);
         EXPECT_EQ(log.Count(LogLevel::Warning), warnings);
 
-        ASSERT_TRUE(m_nav.Bake(World::TwoPlatforms()).Ok);
+        m_platformB->SetActive(true);
+        ASSERT_TRUE(Bake().Ok);
         EXPECT_TRUE(link->IsConnected());
         EXPECT_EQ(m_nav.Mesh().FindPath(c_OnA, c_OnB).Status, NavPathStatus::Complete);
     }
@@ -219,7 +218,7 @@ namespace engine::test
         Frames(5);
         EXPECT_FALSE(link->IsConnected());
         EXPECT_EQ(log.Count(LogLevel::Warning), 0);
-        ASSERT_TRUE(m_nav.Bake(World::TwoPlatforms()).Ok);
+        ASSERT_TRUE(Bake().Ok);
         EXPECT_TRUE(link->IsConnected());
     }
 

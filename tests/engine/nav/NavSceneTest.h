@@ -6,6 +6,10 @@
 #include "engine/nav/NavMeshLink.h"
 #include "engine/nav/NavTypes.h"
 #include "engine/nav/NavigationSystem.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/LayerMask.h"
+#include "engine/physics/PhysicsLayers.h"
+#include "engine/physics/PhysicsTypes.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
@@ -14,11 +18,14 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace engine::test
 {
-    /// A headless engine whose navigation system has the standard two platforms of `NavTestWorld`
-    /// baked (A from z = 0 to 20, B from z = 24 to 44, tops at y = 0), stepped through real frames.
+    /// A headless engine with the game's physics layers and a level of two platform objects with
+    /// box colliders on "Ground", baked through the navigation system and stepped through real
+    /// frames. The platforms are those of `NavTestWorld`: A from z = 0 to 20 and B from z = 24 to
+    /// 44, both from x = −5 to 5 with their tops at y = 0.
     class NavSceneTest : public testing::Test
     {
     protected:
@@ -27,9 +34,37 @@ namespace engine::test
 
         NavSceneTest()
         {
+            RegisterPhysicsTypes();
             RegisterNavTypes();
-            const NavResult baked = m_nav.Bake(NavTestWorld::TwoPlatforms());
+            const PhysicsLayers::LoadResult loaded = LoadPhysicsLayers(SPELLSLING_CONTENT_DIR);
+            EXPECT_TRUE(loaded.Ok) << loaded.Message;
+            m_ground = LayerMask::NameToLayer("Ground");
+            EXPECT_GE(m_ground, 0);
+
+            m_level = m_engine.GetScene().CreateGameObject("Level");
+            m_platformA = MakePlatform("A", {0.0f, -0.25f, 10.0f}, {10.0f, 0.5f, 20.0f});
+            m_platformB = MakePlatform("B", {0.0f, -0.25f, 34.0f}, {10.0f, 0.5f, 20.0f});
+            const NavResult baked = Bake();
             EXPECT_TRUE(baked.Ok) << baked.Message;
+        }
+
+        ~NavSceneTest() override { PhysicsLayers::SetCurrent(PhysicsLayers()); }
+
+        /// A box on "Ground" below the level object, centred at `centre`.
+        GameObject* MakePlatform(const std::string& name, const glm::vec3& centre, const glm::vec3& size)
+        {
+            GameObject* go = m_engine.GetScene().CreateGameObject(name, &m_level->GetTransform());
+            go->SetLayer(m_ground);
+            go->GetTransform().SetPosition(centre);
+            go->AddComponent<BoxCollider>()->SetSize(size);
+            return go;
+        }
+
+        /// Bakes the level's ground again.
+        NavResult Bake()
+        {
+            const std::vector<GameObject*> roots{m_level};
+            return m_nav.BakeFromColliders(roots, LayerMask::GetMask("Ground"));
         }
 
         /// An agent on its own object, standing at `position`.
@@ -79,5 +114,9 @@ namespace engine::test
 
         Engine m_engine;
         NavigationSystem& m_nav = NavigationSystem::Get();
+        int m_ground = -1;
+        GameObject* m_level = nullptr;
+        GameObject* m_platformA = nullptr;
+        GameObject* m_platformB = nullptr;
     };
 }

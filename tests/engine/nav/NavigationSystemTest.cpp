@@ -117,9 +117,8 @@ namespace engine::test
         NavMeshAgent* agent = MakeAgent("Walker", c_OnA);
         Frames(1);
         // Platform A raised by a metre: the agent stands on the new top after the next frame.
-        NavMeshGeometry raised;
-        raised.AddBox({0.0f, 0.75f, 10.0f}, {5.0f, 0.25f, 10.0f});
-        ASSERT_TRUE(m_nav.Bake(raised).Ok);
+        m_platformA->GetTransform().SetPosition({0.0f, 0.75f, 10.0f});
+        ASSERT_TRUE(Bake().Ok);
         Frames(1);
         EXPECT_TRUE(agent->IsOnNavMesh());
         EXPECT_NEAR(PositionOf(*agent).y, 1.0f, 0.15f);
@@ -132,7 +131,7 @@ namespace engine::test
         NavMeshAgent* agent = MakeAgent("Early", c_OnA);
         Frames(2);
         EXPECT_FALSE(agent->IsOnNavMesh());
-        ASSERT_TRUE(m_nav.Bake(World::TwoPlatforms()).Ok);
+        ASSERT_TRUE(Bake().Ok);
         Frames(1);
         EXPECT_TRUE(agent->IsOnNavMesh());
         EXPECT_TRUE(agent->SetDestination({0.0f, 0.0f, 10.0f}));
