@@ -79,8 +79,11 @@ namespace spellsling
         RegisterGameTypes();
         m_content = std::make_unique<engine::ContentLibrary>(dir);
         engine::ContentLibrary::SetCurrent(m_content.get());
-        ConfigureContent(*m_content);
-        std::vector<std::string> errors = m_content->ValidateAll();
+        std::vector<std::string> errors;
+        if (std::string error; !ConfigureContent(*m_content, error))
+            errors.push_back(error);
+        std::vector<std::string> more = m_content->ValidateAll();
+        errors.insert(errors.end(), more.begin(), more.end());
         for (const std::string& e : errors)
             std::fprintf(stderr, "error: %s\n", e.c_str());
         if (!errors.empty())
@@ -129,9 +132,13 @@ namespace spellsling
         std::string contentDir = ResolveContentDir();
         m_content = std::make_unique<engine::ContentLibrary>(contentDir);
         engine::ContentLibrary::SetCurrent(m_content.get());
-        ConfigureContent(*m_content);
 
         // Refuse bad content before touching the data folder.
+        if (std::string error; !ConfigureContent(*m_content, error))
+        {
+            std::fprintf(stderr, "error: %s\n", error.c_str());
+            return 2;
+        }
         std::vector<std::string> errors = m_content->ValidateAll();
         if (!errors.empty())
         {

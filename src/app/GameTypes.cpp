@@ -7,6 +7,7 @@
 #include "engine/anim/AnimationTypes.h"
 #include "engine/fx/EffectTypes.h"
 #include "engine/nav/NavTypes.h"
+#include "engine/physics/PhysicsTypes.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/ui/CanvasTypes.h"
 #include "fx/FxTypes.h"
@@ -25,6 +26,7 @@ namespace spellsling
     {
         engine::RegisterAnimationTypes();
         engine::RegisterEffectTypes();
+        engine::RegisterPhysicsTypes();
         engine::RegisterNavTypes();
         engine::RegisterRenderTypes();
         engine::RegisterCanvasTypes();
@@ -34,7 +36,13 @@ namespace spellsling
         RegisterAnalyticsTypes();
     }
 
-    void ConfigureContent(engine::ContentLibrary& content) { (void)content; }
+    bool ConfigureContent(engine::ContentLibrary& content, std::string& error)
+    {
+        engine::PhysicsLayers::LoadResult layers = engine::LoadPhysicsLayers(content.Directory());
+        if (!layers)
+            error = layers.Message;
+        return layers.Ok;
+    }
 
     void ConfigureSession(const SessionSettings& settings)
     {

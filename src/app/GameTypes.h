@@ -18,8 +18,9 @@ namespace spellsling
 
     /// Registers every engine and game type with the reflection registry.
     void RegisterGameTypes();
-    /// Content-level settings of the engine (layer names).
-    void ConfigureContent(engine::ContentLibrary& content);
+    /// Content-level settings of the engine (the physics layer table and its names); false with
+    /// `error` naming the file and the field when they cannot be read.
+    bool ConfigureContent(engine::ContentLibrary& content, std::string& error);
     /// Run-level settings of the game's services (analytics data folder, failure switches).
     void ConfigureSession(const SessionSettings& settings);
     /// Connects the game's services to the events log, before the scene loads.

@@ -196,3 +196,15 @@ TEST_F(CommandLineTest, SameSeedAndScriptReplayTheRunExactly)
     EXPECT_FALSE(logs[0].empty());
     EXPECT_EQ(logs[0], logs[1]);
 }
+
+TEST_F(CommandLineTest, BrokenLayerTableIsRefusedWithItsLine)
+{
+    fs::path content = m_tmp / "content";
+    fs::copy(SPELLSLING_CONTENT_DIR, content, fs::copy_options::recursive);
+    std::ofstream(content / "resources" / "layers.json") << "{\n  \"layers\": 7\n}\n";
+    RunResult r = RunSpellsling("run --headless --frames 2 --data-dir '" + m_data.string() + "' --content '" +
+                                content.string() + "'");
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_NE(r.Output.find("layers.json:2"), std::string::npos) << r.Output;
+    EXPECT_FALSE(fs::exists(m_data));
+}
