@@ -1,16 +1,37 @@
-// Costs of the physics server against the same scenes built with plain Bullet calls.
+// Costs of the engine's physics against the same scenes built with plain Bullet calls.
 //
 // Ragdoll scenes: N humanoid ragdolls (11 bodies, 10 joints each) standing 1.5 m apart on a grid,
 // collapsing onto a ground box under gravity. "Step100" times the first 100 steps (everything
 // falling), "Step600" the first 600 (falling, then settling), "Settled" one step once every body
-// sleeps. Each reports `ms_per_step`, the mean over the steps it timed; scene building is not timed.
-// The plain scene uses the same Bullet settings as the engine (joint limit bias, box margins,
-// bounds refreshed for awake objects only), so that the difference is the engine's own cost.
+// sleeps, "Stand" 300 steps of living ragdolls whose muscles hold them in their standing pose.
+// Each reports `ms_per_step`, the mean over the steps it timed; scene building is not timed.
+//
+// Three builds of each scene: "Ragdoll" is the game's way, copies of the shipped humanoid skin
+// in a running engine (components, PhysicsSystem, puppet drive and transform sync; one engine frame
+// of exactly one fixed step per step, with the skins' animators and renderers switched off so the
+// figure is the physics alone). "Server" builds the same bodies straight on the physics server;
+// "Plain" with Bullet calls only, with the same settings as the engine (joint limit bias, box
+// margins, bounds refreshed for awake objects only, the skin's damping), and for "Stand" the same
+// velocity drive written against Bullet, so that the differences are the engine's own costs.
 
+#include "engine/anim/AnimationTypes.h"
+#include "engine/anim/Animator.h"
+#include "engine/assets/ContentLibrary.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/PhysicsLayers.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/PhysicsTypes.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RagdollBodies.h"
 #include "engine/physics/RagdollRigDesc.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/ragdoll/RagdollPuppet.h"
+#include "engine/ragdoll/RagdollTypes.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -19,6 +40,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace engine;
@@ -29,6 +51,9 @@ namespace
     constexpr float c_Step = PhysicsWorld::c_FixedStep;
     // Steps allowed for a pile to fall asleep before the settled figures are taken.
     constexpr int c_MaxSettleSteps = 6000;
+    // Every collapsing ragdoll starts with its chest moving forwards, so that it does not stand
+    // balanced for a while on numerical noise (which differs between the builds of a scene).
+    constexpr glm::vec3 c_Nudge{0.0f, 0.0f, 1.5f};
 
     using Clock = std::chrono::steady_clock;
 
@@ -43,13 +68,56 @@ namespace
         return {c_Spacing * static_cast<float>(i % side) - half, 0.0f, c_Spacing * static_cast<float>(i / side) - half};
     }
 
-    // ---- The scene through the engine --------------------------------------------------------
+    // What the shipped skin sets: its parts' damping and friction on the humanoid rig, and its
+    // muscles' drive, so that every build of a scene simulates the same bodies the same way.
+    struct SkinSettings
+    {
+        RagdollRigDesc Rig;
+        float MuscleGain = 0.0f;
+        float MuscleAcceleration = 0.0f;
+        float MuscleAngularAcceleration = 0.0f;
+    };
 
-    class EngineRagdollScene
+    // Read once, before any scene's engine runs.
+    const SkinSettings& Skin()
+    {
+        static const SkinSettings s_skin = [] {
+            SkinSettings settings;
+            RagdollRigDesc& rig = settings.Rig;
+            rig = BuildHumanoidRig();
+            Engine engine;
+            RegisterPhysicsTypes();
+            RegisterRagdollTypes();
+            RegisterAnimationTypes();
+            RegisterRenderTypes();
+            (void)LoadPhysicsLayers(SPELLSLING_CONTENT_DIR);
+            ContentLibrary content(SPELLSLING_CONTENT_DIR);
+            std::string error;
+            if (GameObject* skin = content.LoadPrefab("skins/humanoid", error))
+            {
+                const GameObject& hips = skin->GetTransform().Find("RagdollRig/Hips")->GetGameObject();
+                const Rigidbody* body = hips.GetComponent<Rigidbody>();
+                rig.LinearDamping = Rigidbody::DampingFromDrag(body->GetDrag());
+                rig.AngularDamping = Rigidbody::DampingFromDrag(body->GetAngularDrag());
+                rig.Friction = hips.GetComponent<Collider>()->GetFriction();
+                const RagdollPuppet* puppet = skin->GetComponentInChildren<RagdollPuppet>(true);
+                settings.MuscleGain = puppet->GetMuscleGain();
+                settings.MuscleAcceleration = puppet->GetMaxMuscleAcceleration();
+                settings.MuscleAngularAcceleration = puppet->GetMaxMuscleAngularAcceleration();
+            }
+            return settings;
+        }();
+        return s_skin;
+    }
+
+    // ---- The scene on the physics server -----------------------------------------------------
+
+    class ServerRagdollScene
     {
     public:
-        explicit EngineRagdollScene(int n)
+        explicit ServerRagdollScene(int n)
         {
+            const RagdollRigDesc& rig = Skin().Rig;
             PhysicsLayers layers;
             layers.SetLayerName(1, "Ground");
             layers.SetLayerName(2, "Ragdoll");
@@ -61,9 +129,13 @@ namespace
             ColliderDesc slab;
             slab.HalfExtents = {60.0f, 0.5f, 60.0f};
             m_world->AddCollider(m_world->CreateBody(ground), slab);
-            const RagdollRigDesc rig = BuildHumanoidRig();
+            const std::size_t chest = static_cast<std::size_t>(rig.FindBone("Chest"));
             for (int i = 0; i < n; ++i)
-                CreateRagdollBodies(*m_world, rig, PhysicsPose{GridPosition(i, n), glm::identity<glm::quat>()}, 2);
+            {
+                const RagdollBodies bodies =
+                    CreateRagdollBodies(*m_world, rig, PhysicsPose{GridPosition(i, n), glm::identity<glm::quat>()}, 2);
+                m_world->SetLinearVelocity(bodies.Bodies[chest], c_Nudge);
+            }
         }
 
         void Step() { m_world->Step(c_Step); }
@@ -73,13 +145,82 @@ namespace
         std::unique_ptr<PhysicsWorld> m_world;
     };
 
+    // ---- The scene the game's way: copies of the skin in a running engine ---------------------
+
+    class SkinRagdollScene
+    {
+    public:
+        /// Dead skins collapse; living ones stand on their muscles (active mode).
+        SkinRagdollScene(int n, bool alive)
+        {
+            m_engine = std::make_unique<Engine>();
+            RegisterPhysicsTypes();
+            RegisterRagdollTypes();
+            RegisterAnimationTypes();
+            RegisterRenderTypes();
+            (void)LoadPhysicsLayers(SPELLSLING_CONTENT_DIR);
+            m_content = std::make_unique<ContentLibrary>(SPELLSLING_CONTENT_DIR);
+            ContentLibrary::SetCurrent(m_content.get());
+
+            GameObject* ground = m_engine->GetScene().CreateGameObject("Ground");
+            ground->GetTransform().SetPosition({0.0f, -0.5f, 0.0f});
+            ground->SetLayer(LayerMask::NameToLayer("Ground"));
+            ground->AddComponent<BoxCollider>()->SetSize({120.0f, 1.0f, 120.0f});
+
+            std::string error;
+            GameObject* prefab = m_content->LoadPrefab("skins/humanoid", error);
+            if (!prefab)
+                return;
+            for (int i = 0; i < n; ++i)
+            {
+                GameObject* skin = Instantiate(*prefab, GridPosition(i, n), math::Identity());
+                // Physics alone: the bones hold their rest pose and nothing is drawn.
+                for (Animator* animator : skin->GetComponentsInChildren<Animator>())
+                    animator->SetEnabled(false);
+                for (MeshRenderer* renderer : skin->GetComponentsInChildren<MeshRenderer>())
+                    renderer->SetEnabled(false);
+                RagdollPuppet* puppet = skin->GetComponentInChildren<RagdollPuppet>();
+                if (alive)
+                    puppet->SetMode(PuppetMode::Active);
+                else
+                {
+                    puppet->SetState(PuppetState::Dead);
+                    puppet->GetBody("Chest")->SetVelocity(c_Nudge);
+                }
+            }
+            // Built now, outside the timing.
+            PhysicsSystem::Get().GetWorld();
+            m_ready = true;
+        }
+
+        ~SkinRagdollScene()
+        {
+            ContentLibrary::SetCurrent(nullptr);
+            m_engine.reset();
+            m_content.reset();
+        }
+
+        bool Ready() const { return m_ready; }
+        /// One engine frame of exactly one fixed step.
+        void Step() { m_engine->Tick(c_Step); }
+        bool Asleep() const { return PhysicsSystem::Get().GetWorld().AwakeBodyCount() == 0; }
+
+    private:
+        std::unique_ptr<Engine> m_engine;
+        std::unique_ptr<ContentLibrary> m_content;
+        bool m_ready = false;
+    };
+
     // ---- The same scene with plain Bullet calls ----------------------------------------------
 
     class PlainRagdollScene
     {
     public:
-        explicit PlainRagdollScene(int n)
+        /// With `drive`, every body's velocities are set towards its standing pose each step, as
+        /// the puppet's muscles do (same gain, caps and gravity allowance).
+        explicit PlainRagdollScene(int n, bool drive = false) : m_drive(drive)
         {
+            const RagdollRigDesc& rig = Skin().Rig;
             m_config = std::make_unique<btDefaultCollisionConfiguration>();
             m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
             m_broadphase = std::make_unique<btDbvtBroadphase>();
@@ -93,7 +234,6 @@ namespace
             AddBody(0.0f, m_shapes.back().get(), btTransform(btQuaternion::getIdentity(), btVector3(0.0f, -0.5f, 0.0f)),
                 1, 0.5f);
 
-            const RagdollRigDesc rig = BuildHumanoidRig();
             for (int r = 0; r < n; ++r)
             {
                 const PhysicsPose root{GridPosition(r, n), glm::identity<glm::quat>()};
@@ -113,11 +253,15 @@ namespace
                     else
                         m_shapes.push_back(std::make_unique<btCapsuleShape>(bone.Radius, bone.Height - 2.0f * bone.Radius));
                     shape = m_shapes.back().get();
-                    btRigidBody* body = AddBody(bone.Mass, shape, ToBt(root * bone.Pose), 2, rig.Friction);
+                    const btTransform pose = ToBt(root * bone.Pose);
+                    btRigidBody* body = AddBody(bone.Mass, shape, pose, 2, rig.Friction);
                     body->setDamping(rig.LinearDamping, rig.AngularDamping);
                     body->setSleepingThresholds(rig.SleepLinearThreshold, rig.SleepAngularThreshold);
                     bones.push_back(body);
+                    m_goals.push_back(Goal{body, pose});
                 }
+                if (!m_drive)
+                    bones[static_cast<std::size_t>(rig.FindBone("Chest"))]->setLinearVelocity(ToBt(c_Nudge));
                 for (std::size_t j = 0; j < rig.Joints.size(); ++j)
                 {
                     const RigJointDesc& joint = rig.Joints[j];
@@ -152,7 +296,12 @@ namespace
                 m_world->removeRigidBody(body.get());
         }
 
-        void Step() { m_world->stepSimulation(c_Step, 0, c_Step); }
+        void Step()
+        {
+            if (m_drive)
+                Drive();
+            m_world->stepSimulation(c_Step, 0, c_Step);
+        }
 
         bool Asleep() const
         {
@@ -163,6 +312,40 @@ namespace
         }
 
     private:
+        struct Goal
+        {
+            btRigidBody* Body;
+            btTransform Pose;
+        };
+
+        static btVector3 Capped(const btVector3& v, btScalar most)
+        {
+            const btScalar length = v.length();
+            return length > most ? v * (most / length) : v;
+        }
+
+        void Drive()
+        {
+            const SkinSettings& skin = Skin();
+            const btVector3 gravityStep = m_world->getGravity() * c_Step;
+            for (const Goal& goal : m_goals)
+            {
+                btRigidBody& body = *goal.Body;
+                const btVector3 velocity = body.getLinearVelocity();
+                const btVector3 wanted = skin.MuscleGain * (goal.Pose.getOrigin() - body.getCenterOfMassPosition()) - gravityStep;
+                body.setLinearVelocity(velocity + Capped(wanted - velocity, skin.MuscleAcceleration * c_Step));
+                btQuaternion gap = goal.Pose.getRotation() * body.getOrientation().inverse();
+                if (gap.w() < 0)
+                    gap = -gap;
+                const btVector3 axis(gap.x(), gap.y(), gap.z());
+                const btScalar sinHalf = axis.length();
+                const btVector3 turn = sinHalf < 1e-9f ? 2.0f * axis : axis * (2.0f * std::atan2(sinHalf, gap.w()) / sinHalf);
+                const btVector3 spin = body.getAngularVelocity();
+                body.setAngularVelocity(spin + Capped(skin.MuscleGain * turn - spin, skin.MuscleAngularAcceleration * c_Step));
+                body.activate(true);
+            }
+        }
+
         btRigidBody* AddBody(float mass, btCollisionShape* shape, const btTransform& pose, int layer, float friction)
         {
             btVector3 inertia(0.0f, 0.0f, 0.0f);
@@ -176,6 +359,7 @@ namespace
             return m_bodies.back().get();
         }
 
+        bool m_drive;
         std::unique_ptr<btDefaultCollisionConfiguration> m_config;
         std::unique_ptr<btCollisionDispatcher> m_dispatcher;
         std::unique_ptr<btBroadphaseInterface> m_broadphase;
@@ -185,9 +369,23 @@ namespace
         std::vector<std::unique_ptr<btDefaultMotionState>> m_motions;
         std::vector<std::unique_ptr<btRigidBody>> m_bodies;
         std::vector<std::unique_ptr<btTypedConstraint>> m_constraints;
+        std::vector<Goal> m_goals;
     };
 
     // ---- Benchmarks --------------------------------------------------------------------------
+
+    struct DeadSkins : SkinRagdollScene
+    {
+        explicit DeadSkins(int n) : SkinRagdollScene(n, false) {}
+    };
+    struct LivingSkins : SkinRagdollScene
+    {
+        explicit LivingSkins(int n) : SkinRagdollScene(n, true) {}
+    };
+    struct DrivenPlain : PlainRagdollScene
+    {
+        explicit DrivenPlain(int n) : PlainRagdollScene(n, true) {}
+    };
 
     template <typename Scene, int Steps>
     void RagdollSteps(benchmark::State& state)
@@ -254,19 +452,29 @@ namespace
         b->Arg(10)->Arg(30)->Arg(136)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
 
-    void BM_RagdollStep100(benchmark::State& state) { RagdollSteps<EngineRagdollScene, 100>(state); }
-    void BM_PlainRagdollStep100(benchmark::State& state) { RagdollSteps<PlainRagdollScene, 100>(state); }
-    void BM_RagdollStep600(benchmark::State& state) { RagdollSteps<EngineRagdollScene, 600>(state); }
-    void BM_PlainRagdollStep600(benchmark::State& state) { RagdollSteps<PlainRagdollScene, 600>(state); }
-    void BM_RagdollSettledStep(benchmark::State& state) { RagdollSettled<EngineRagdollScene>(state); }
-    void BM_PlainRagdollSettledStep(benchmark::State& state) { RagdollSettled<PlainRagdollScene>(state); }
+    void BM_RagdollStep100(benchmark::State& state) { RagdollSteps<DeadSkins, 100>(state); }
+    void BM_ServerStep100(benchmark::State& state) { RagdollSteps<ServerRagdollScene, 100>(state); }
+    void BM_PlainStep100(benchmark::State& state) { RagdollSteps<PlainRagdollScene, 100>(state); }
+    void BM_RagdollStep600(benchmark::State& state) { RagdollSteps<DeadSkins, 600>(state); }
+    void BM_ServerStep600(benchmark::State& state) { RagdollSteps<ServerRagdollScene, 600>(state); }
+    void BM_PlainStep600(benchmark::State& state) { RagdollSteps<PlainRagdollScene, 600>(state); }
+    void BM_RagdollSettledStep(benchmark::State& state) { RagdollSettled<DeadSkins>(state); }
+    void BM_ServerSettledStep(benchmark::State& state) { RagdollSettled<ServerRagdollScene>(state); }
+    void BM_PlainSettledStep(benchmark::State& state) { RagdollSettled<PlainRagdollScene>(state); }
+    void BM_RagdollStandStep(benchmark::State& state) { RagdollSteps<LivingSkins, 300>(state); }
+    void BM_PlainStandStep(benchmark::State& state) { RagdollSteps<DrivenPlain, 300>(state); }
 
     BENCHMARK(BM_RagdollStep100)->Apply(RagdollArgs);
-    BENCHMARK(BM_PlainRagdollStep100)->Apply(RagdollArgs);
+    BENCHMARK(BM_ServerStep100)->Apply(RagdollArgs);
+    BENCHMARK(BM_PlainStep100)->Apply(RagdollArgs);
     BENCHMARK(BM_RagdollStep600)->Apply(RagdollArgs);
-    BENCHMARK(BM_PlainRagdollStep600)->Apply(RagdollArgs);
+    BENCHMARK(BM_ServerStep600)->Apply(RagdollArgs);
+    BENCHMARK(BM_PlainStep600)->Apply(RagdollArgs);
     BENCHMARK(BM_RagdollSettledStep)->Apply(RagdollArgs);
-    BENCHMARK(BM_PlainRagdollSettledStep)->Apply(RagdollArgs);
+    BENCHMARK(BM_ServerSettledStep)->Apply(RagdollArgs);
+    BENCHMARK(BM_PlainSettledStep)->Apply(RagdollArgs);
+    BENCHMARK(BM_RagdollStandStep)->Apply(RagdollArgs);
+    BENCHMARK(BM_PlainStandStep)->Apply(RagdollArgs);
 
     // One 0.1 m sphere sweep of 2 m (a projectile's step at 100 m/s) through a field of 1,000
     // bodies of mixed shapes, from a different place each time.

@@ -95,8 +95,6 @@ namespace engine
         BodyId m_body;
         ColliderId m_shape;
         bool m_ownsBody = false;
-        std::uint32_t m_seenVersion = 0;
-        int m_seenLayer = 0;
         PhysicsPose m_builtLocal;
         Vector3 m_builtScale{1.0f};
     };

@@ -5,6 +5,7 @@
 #include "engine/physics/ColliderDesc.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/WorldPoseWriter.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
@@ -40,16 +41,6 @@ namespace engine
                 ++depth;
             return depth;
         }
-    }
-
-    template <class T>
-    void PhysicsSystem::SwapRemove(std::vector<T*>& list, T& item)
-    {
-        const auto index = static_cast<size_t>(item.m_systemIndex);
-        list[index] = list.back();
-        list[index]->m_systemIndex = static_cast<int>(index);
-        list.pop_back();
-        item.m_systemIndex = -1;
     }
 
     PhysicsSystem::PhysicsSystem() : m_world(std::make_unique<PhysicsWorld>(PhysicsLayers::Current()))
@@ -101,7 +92,7 @@ namespace engine
         if (body.m_systemIndex >= 0)
             return;
         body.m_systemIndex = static_cast<int>(m_rigidbodies.size());
-        m_rigidbodies.push_back(&body);
+        m_rigidbodies.push_back(TrackedBody{&body, &body.GetTransform(), &body.GetGameObject()});
         m_pending = true;
     }
 
@@ -131,14 +122,21 @@ namespace engine
                     m_pending = true;
                 }
             }
+            SetTracked(body.m_body, -1);
             m_world->DestroyBody(body.m_body);
+            m_rigidbodies[static_cast<size_t>(body.m_systemIndex)].Id = {};
         }
         body.m_colliders.clear();
         body.m_body = {};
         if (body.m_nested)
             --m_nestedBodies;
         body.m_nested = false;
-        SwapRemove(m_rigidbodies, body);
+        const auto index = static_cast<size_t>(body.m_systemIndex);
+        m_rigidbodies[index] = m_rigidbodies.back();
+        m_rigidbodies[index].Body->m_systemIndex = static_cast<int>(index);
+        SetTracked(m_rigidbodies[index].Body->m_body, static_cast<int>(index));
+        m_rigidbodies.pop_back();
+        body.m_systemIndex = -1;
     }
 
     void PhysicsSystem::Add(Collider& collider)
@@ -146,7 +144,7 @@ namespace engine
         if (collider.m_systemIndex >= 0)
             return;
         collider.m_systemIndex = static_cast<int>(m_colliders.size());
-        m_colliders.push_back(&collider);
+        m_colliders.push_back(TrackedCollider{&collider, &collider.GetTransform(), &collider.GetGameObject()});
         collider.m_dirty = true;
         collider.m_rebuild = true;
         m_pending = true;
@@ -157,7 +155,11 @@ namespace engine
         if (collider.m_systemIndex < 0)
             return;
         ClearCollider(collider);
-        SwapRemove(m_colliders, collider);
+        const auto index = static_cast<size_t>(collider.m_systemIndex);
+        m_colliders[index] = m_colliders.back();
+        m_colliders[index].C->m_systemIndex = static_cast<int>(index);
+        m_colliders.pop_back();
+        collider.m_systemIndex = -1;
     }
 
     void PhysicsSystem::MarkDirty(Collider& collider)
@@ -182,7 +184,11 @@ namespace engine
         if (joint.m_systemIndex < 0)
             return;
         ClearJoint(joint);
-        SwapRemove(m_joints, joint);
+        const auto index = static_cast<size_t>(joint.m_systemIndex);
+        m_joints[index] = m_joints.back();
+        m_joints[index]->m_systemIndex = static_cast<int>(index);
+        m_joints.pop_back();
+        joint.m_systemIndex = -1;
     }
 
     void PhysicsSystem::MarkDirty(Joint& joint)
@@ -201,11 +207,11 @@ namespace engine
         m_pending = false;
         // Bodies first, so colliders find the body they belong to; joints last, once both ends are in.
         for (size_t i = 0; i < m_rigidbodies.size(); ++i)
-            if (!m_rigidbodies[i]->m_body)
-                BuildBody(*m_rigidbodies[i]);
+            if (!m_rigidbodies[i].Body->m_body)
+                BuildBody(*m_rigidbodies[i].Body);
         for (size_t i = 0; i < m_colliders.size(); ++i)
-            if (m_colliders[i]->m_dirty)
-                BuildCollider(*m_colliders[i]);
+            if (m_colliders[i].C->m_dirty)
+                BuildCollider(*m_colliders[i].C);
         if (m_jointsPending)
         {
             m_jointsPending = false;
@@ -228,8 +234,12 @@ namespace engine
         desc.Layer = body.GetGameObject().GetLayer();
         desc.UserData = &body;
         body.m_body = m_world->CreateBody(desc);
-        body.m_seenVersion = t.Version();
-        body.m_seenLayer = desc.Layer;
+        TrackedBody& tracked = m_rigidbodies[static_cast<size_t>(body.m_systemIndex)];
+        tracked.Seen = t.Version();
+        tracked.Layer = desc.Layer;
+        tracked.CarriesOthers = false;
+        tracked.Id = body.m_body;
+        SetTracked(body.m_body, body.m_systemIndex);
         body.m_depth = Depth(t);
         body.m_nested = false;
         for (const Transform* p = t.GetParent(); p && !body.m_nested; p = p->GetParent())
@@ -262,14 +272,17 @@ namespace engine
         const PhysicsPose bodyPose = body ? PoseOf(body->GetTransform()) : PoseOf(t);
         const PhysicsPose local = Inverse(bodyPose) * shapePose;
         const Vector3 scale = t.GetLossyScale();
-        collider.m_seenVersion = t.Version();
-        collider.m_seenLayer = collider.GetGameObject().GetLayer();
+        TrackedCollider& tracked = m_colliders[static_cast<size_t>(collider.m_systemIndex)];
+        tracked.Seen = t.Version();
+        tracked.Layer = collider.GetGameObject().GetLayer();
+        tracked.RidesBody = body && collider.m_attached == body && &body->GetGameObject() == &collider.GetGameObject();
         const bool built = collider.m_shape || collider.m_ownsBody;
         if (built && !collider.m_rebuild && body == collider.m_attached && SamePose(local, collider.m_builtLocal)
             && SameScale(scale, collider.m_builtScale))
             return;
 
         ClearCollider(collider);
+        tracked.RidesBody = false;
         collider.m_rebuild = false;
         ColliderDesc desc;
         if (!collider.DescribeShape(desc, glm::abs(scale)))
@@ -298,6 +311,9 @@ namespace engine
             collider.m_body = body->m_body;
             collider.m_attached = body;
             body->m_colliders.push_back(&collider);
+            tracked.RidesBody = &body->GetGameObject() == &collider.GetGameObject();
+            if (!tracked.RidesBody)
+                m_rigidbodies[static_cast<size_t>(body->m_systemIndex)].CarriesOthers = true;
             // A body's surface is that of its first solid collider.
             if (firstSolid)
                 m_world->SetSurface(body->m_body, collider.m_friction, collider.m_bounciness);
@@ -307,7 +323,7 @@ namespace engine
         BodyDesc staticDesc;
         staticDesc.Pose = bodyPose;
         staticDesc.Mass = 0.0f;
-        staticDesc.Layer = collider.m_seenLayer;
+        staticDesc.Layer = tracked.Layer;
         staticDesc.Friction = collider.m_friction;
         staticDesc.Restitution = collider.m_bounciness;
         const BodyId own = m_world->CreateBody(staticDesc);
@@ -404,84 +420,110 @@ namespace engine
     {
         if (includeBodies)
         {
-            for (Rigidbody* body : m_rigidbodies)
+            for (TrackedBody& tracked : m_rigidbodies)
             {
-                if (!body->m_body)
+                if (!tracked.Id)
                     continue;
-                const Transform& t = body->GetTransform();
-                if (t.Version() != body->m_seenVersion)
+                const Transform& t = *tracked.T;
+                if (t.Version() != tracked.Seen)
                 {
-                    body->m_seenVersion = t.Version();
-                    if (body->m_isKinematic)
-                        m_world->MoveKinematic(body->m_body, PoseOf(t));
+                    Rigidbody& body = *tracked.Body;
+                    tracked.Seen = t.Version();
+                    if (body.m_isKinematic)
+                        m_world->MoveKinematic(body.m_body, PoseOf(t));
                     else
-                        m_world->SetPose(body->m_body, PoseOf(t));
+                        m_world->SetPose(body.m_body, PoseOf(t));
                     // Colliders on the body's own object move with it; only a new scale changes them.
                     const Vector3 scale = t.GetLossyScale();
-                    for (Collider* collider : body->m_colliders)
-                        if (&collider->GetGameObject() == &body->GetGameObject()
-                            && SameScale(scale, collider->m_builtScale))
-                            collider->m_seenVersion = t.Version();
+                    for (Collider* collider : body.m_colliders)
+                        if (m_colliders[static_cast<size_t>(collider->m_systemIndex)].RidesBody
+                            && !SameScale(scale, collider->m_builtScale))
+                            MarkDirty(*collider);
                 }
-                if (const int layer = body->GetGameObject().GetLayer(); layer != body->m_seenLayer)
+                if (const int layer = tracked.Object->GetLayer(); layer != tracked.Layer)
                 {
-                    body->m_seenLayer = layer;
-                    m_world->SetLayer(body->m_body, layer);
+                    tracked.Layer = layer;
+                    m_world->SetLayer(tracked.Id, layer);
                 }
             }
         }
-        for (Collider* collider : m_colliders)
+        for (TrackedCollider& tracked : m_colliders)
         {
-            if (collider->m_dirty || (!includeBodies && !collider->m_ownsBody))
+            if (tracked.RidesBody)
                 continue;
-            const Transform& t = collider->GetTransform();
-            if (t.Version() != collider->m_seenVersion)
+            Collider& collider = *tracked.C;
+            if (collider.m_dirty || (!includeBodies && !collider.m_ownsBody))
+                continue;
+            const Transform& t = *tracked.T;
+            if (t.Version() != tracked.Seen)
             {
-                collider->m_seenVersion = t.Version();
-                if (collider->m_ownsBody && SameScale(t.GetLossyScale(), collider->m_builtScale)
-                    && !NearestBody(*collider))
-                    m_world->SetPose(collider->m_body, PoseOf(t));
+                tracked.Seen = t.Version();
+                if (collider.m_ownsBody && SameScale(t.GetLossyScale(), collider.m_builtScale) && !NearestBody(collider))
+                    m_world->SetPose(collider.m_body, PoseOf(t));
                 else
                 {
                     // Re-parented, rescaled or moved on its body: look again, rebuild if needed.
-                    collider->m_dirty = true;
+                    collider.m_dirty = true;
                     m_pending = true;
                 }
             }
-            if (collider->m_ownsBody)
-                if (const int layer = collider->GetGameObject().GetLayer(); layer != collider->m_seenLayer)
+            if (collider.m_ownsBody)
+                if (const int layer = tracked.Object->GetLayer(); layer != tracked.Layer)
                 {
-                    collider->m_seenLayer = layer;
-                    m_world->SetLayer(collider->m_body, layer);
+                    tracked.Layer = layer;
+                    m_world->SetLayer(collider.m_body, layer);
                 }
         }
         BuildPending();
     }
 
+    void PhysicsSystem::PullPose(Rigidbody& body)
+    {
+        if (body.m_systemIndex < 0 || !body.m_body)
+            return;
+        TrackedBody& tracked = m_rigidbodies[static_cast<size_t>(body.m_systemIndex)];
+        if (tracked.T->Version() == tracked.Seen)
+            return;
+        tracked.Seen = tracked.T->Version();
+        m_world->SetPose(body.m_body, PoseOf(*tracked.T));
+    }
+
+    void PhysicsSystem::SetTracked(BodyId body, int index)
+    {
+        if (!body)
+            return;
+        if (body.Index >= m_trackedBySlot.size())
+            m_trackedBySlot.resize(body.Index + 1, -1);
+        m_trackedBySlot[body.Index] = index;
+    }
+
     void PhysicsSystem::WriteBack()
     {
         m_moved.clear();
-        for (BodyId id : m_world->MovedBodies())
+        for (const MovedBody& moved : m_world->MovedPoses())
         {
-            auto* body = static_cast<Rigidbody*>(m_world->GetBodyUserData(id));
-            if (body && body->m_body == id)
-                m_moved.push_back(body);
+            const int index = moved.Body.Index < m_trackedBySlot.size() ? m_trackedBySlot[moved.Body.Index] : -1;
+            if (index >= 0)
+                m_moved.emplace_back(index, &moved);
         }
         // A body below another moving body is written after it, so that it lands where it is.
         if (m_nestedBodies > 0)
-            std::stable_sort(m_moved.begin(), m_moved.end(),
-                [](const Rigidbody* a, const Rigidbody* b) { return a->m_depth < b->m_depth; });
-        for (Rigidbody* body : m_moved)
-        {
-            const PhysicsPose pose = m_world->GetPose(body->m_body);
-            body->GetTransform().SetPositionAndRotation(pose.Position, pose.Rotation);
-        }
+            std::stable_sort(m_moved.begin(), m_moved.end(), [this](const auto& a, const auto& b) {
+                return m_rigidbodies[static_cast<size_t>(a.first)].Body->m_depth
+                    < m_rigidbodies[static_cast<size_t>(b.first)].Body->m_depth;
+            });
+        WorldPoseWriter writer;
+        for (const auto& [index, moved] : m_moved)
+            writer.Write(*m_rigidbodies[static_cast<size_t>(index)].T, moved->Pose.Position, moved->Pose.Rotation);
         // Only once every write is done: a later write may move what an earlier one left.
-        for (Rigidbody* body : m_moved)
+        for (const auto& [index, moved] : m_moved)
         {
-            body->m_seenVersion = body->GetTransform().Version();
-            for (Collider* collider : body->m_colliders)
-                collider->m_seenVersion = collider->GetTransform().Version();
+            TrackedBody& tracked = m_rigidbodies[static_cast<size_t>(index)];
+            tracked.Seen = tracked.T->Version();
+            if (tracked.CarriesOthers)
+                for (Collider* collider : tracked.Body->m_colliders)
+                    if (TrackedCollider& shape = m_colliders[static_cast<size_t>(collider->m_systemIndex)]; !shape.RidesBody)
+                        shape.Seen = shape.T->Version();
         }
     }
 

@@ -4,15 +4,19 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Engine.h"
 
+#include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace engine
 {
     class Behaviour;
     class Collider;
+    class GameObject;
     class Joint;
     class Rigidbody;
+    class Transform;
 
     /// The scene's side of the physics server: one `PhysicsWorld` per engine, kept in step with the
     /// `Rigidbody`, `Collider` and `Joint` components of the running scene.
@@ -78,16 +82,42 @@ namespace engine
         void BuildJoint(Joint& joint);
         void ClearJoint(Joint& joint);
         void FollowTransforms(bool includeBodies);
+        /// Puts a body where its transform was moved to since the last step, at once.
+        void PullPose(Rigidbody& body);
         void WriteBack();
         void DeliverTriggers();
+        void SetTracked(BodyId body, int index);
         BodyId WorldAnchor();
-        template <class T>
-        static void SwapRemove(std::vector<T*>& list, T& item);
 
         std::unique_ptr<PhysicsWorld> m_world;
         int m_stageCallback = 0;
-        std::vector<Rigidbody*> m_rigidbodies;
-        std::vector<Collider*> m_colliders;
+        // What the step looks at every time, packed together: each component with its transform
+        // and what the transform was when the world last followed it.
+        struct TrackedBody
+        {
+            Rigidbody* Body = nullptr;
+            Transform* T = nullptr;
+            GameObject* Object = nullptr;
+            BodyId Id;
+            std::uint32_t Seen = 0;
+            int Layer = 0;
+            /// Some collider of its body sits on another object, whose transform the body moves.
+            bool CarriesOthers = false;
+        };
+        struct TrackedCollider
+        {
+            Collider* C = nullptr;
+            Transform* T = nullptr;
+            GameObject* Object = nullptr;
+            std::uint32_t Seen = 0;
+            int Layer = 0;
+            /// On its rigid body's own object: it moves with the body and has nothing to follow.
+            bool RidesBody = false;
+        };
+        std::vector<TrackedBody> m_rigidbodies;
+        std::vector<TrackedCollider> m_colliders;
+        // Index into m_rigidbodies of each world body slot, -1 for bodies that are not one's.
+        std::vector<int> m_trackedBySlot;
         std::vector<Joint*> m_joints;
         bool m_pending = false;
         bool m_jointsPending = false;
@@ -95,7 +125,7 @@ namespace engine
         BodyId m_worldAnchor;
 
         // Scratch reused every step.
-        std::vector<Rigidbody*> m_moved;
+        std::vector<std::pair<int, const MovedBody*>> m_moved;
         struct TriggerCall
         {
             bool Enter = true;

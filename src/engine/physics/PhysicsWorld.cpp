@@ -474,6 +474,7 @@ namespace engine
         Moved.clear();
         for (std::uint32_t slot : MovedSlots)
             Moved.push_back(BodyIdOf(slot));
+        MovedPosesReady = false;
     }
 
     // ---- PhysicsWorld: world -------------------------------------------------------------------
@@ -949,6 +950,22 @@ namespace engine
             rigid->setAngularVelocity(ToBullet(angularVelocity));
     }
 
+    void PhysicsWorld::GetVelocities(BodyId id, glm::vec3& linear, glm::vec3& angular) const
+    {
+        const BodyRecord* body = m_impl->FindBody(id, "GetVelocities");
+        linear = (body && body->Rigid) ? ToGlm(body->Rigid->getLinearVelocity()) : glm::vec3(0.0f);
+        angular = (body && body->Rigid) ? ToGlm(body->Rigid->getAngularVelocity()) : glm::vec3(0.0f);
+    }
+
+    void PhysicsWorld::SetVelocities(BodyId id, glm::vec3 linear, glm::vec3 angular)
+    {
+        if (btRigidBody* rigid = PushableBody(*m_impl, id, "SetVelocities", IsFinite(linear) && IsFinite(angular)))
+        {
+            rigid->setLinearVelocity(ToBullet(linear));
+            rigid->setAngularVelocity(ToBullet(angular));
+        }
+    }
+
     void PhysicsWorld::AddImpulse(BodyId id, glm::vec3 impulse)
     {
         if (btRigidBody* rigid = PushableBody(*m_impl, id, "AddImpulse", IsFinite(impulse)))
@@ -1006,6 +1023,24 @@ namespace engine
     const std::vector<BodyId>& PhysicsWorld::MovedBodies() const
     {
         return m_impl->Moved;
+    }
+
+    const std::vector<MovedBody>& PhysicsWorld::MovedPoses() const
+    {
+        Impl& impl = *m_impl;
+        if (!impl.MovedPosesReady)
+        {
+            impl.MovedPoses.clear();
+            for (std::uint32_t slot : impl.MovedSlots)
+            {
+                const BodyRecord& body = impl.Bodies[slot];
+                if (body.Alive && body.Rigid)
+                    impl.MovedPoses.push_back(
+                        MovedBody{impl.BodyIdOf(slot), body.UserData, ToPose(body.Rigid->getWorldTransform())});
+            }
+            impl.MovedPosesReady = true;
+        }
+        return impl.MovedPoses;
     }
 
     int PhysicsWorld::BodyCount() const

@@ -5,6 +5,7 @@
 #include "engine/physics/ConeTwistJointDesc.h"
 #include "engine/physics/HingeJointDesc.h"
 #include "engine/physics/LayerMask.h"
+#include "engine/physics/MovedBody.h"
 #include "engine/physics/OverlapHit.h"
 #include "engine/physics/PhysicsHandle.h"
 #include "engine/physics/PhysicsLayers.h"
@@ -112,6 +113,11 @@ namespace engine
         /// Sets a dynamic body's angular velocity and wakes it; no effect on other bodies.
         void SetAngularVelocity(BodyId body, glm::vec3 angularVelocity);
 
+        /// Both velocities at once. [Units: m/s, rad/s]
+        void GetVelocities(BodyId body, glm::vec3& linear, glm::vec3& angular) const;
+        /// Sets both velocities of a dynamic body and wakes it, as the two setters would.
+        void SetVelocities(BodyId body, glm::vec3 linear, glm::vec3 angular);
+
         /// Instantaneous impulse at the centre of mass: velocity changes by impulse / mass at once.
         /// Dynamic bodies only; wakes the body. [Units: N·s]
         void AddImpulse(BodyId body, glm::vec3 impulse);
@@ -133,6 +139,8 @@ namespace engine
 
         /// Dynamic bodies simulated by the last step (awake ones), in id order.
         const std::vector<BodyId>& MovedBodies() const;
+        /// The same bodies with their user data and new poses, for writing them back in one pass.
+        const std::vector<MovedBody>& MovedPoses() const;
         /// Number of live bodies.
         int BodyCount() const;
         /// Number of dynamic bodies that are awake.

@@ -210,6 +210,9 @@ namespace engine
 
         std::vector<std::uint32_t> MovedSlots;
         std::vector<BodyId> Moved;
+        // Filled on first request after a step: most steps nobody asks.
+        std::vector<MovedBody> MovedPoses;
+        bool MovedPosesReady = false;
         std::vector<TriggerEvent> Events;
         std::vector<ColliderId> ScratchInside;
         std::vector<ColliderId> ScratchColliders;

@@ -63,17 +63,12 @@ namespace engine
         if (m_isKinematic == kinematic)
             return;
         m_isKinematic = kinematic;
-        if (PhysicsWorld* world = WorldOf(m_body))
+        if (PhysicsSystem* system = PhysicsSystem::Existing(); system && m_body)
         {
-            // The body turns where the simulation has it; the transform may lag behind if it was
-            // moved by hand since the last step, so it is followed first.
-            const Transform& t = GetTransform();
-            if (t.Version() != m_seenVersion)
-            {
-                world->SetPose(m_body, PhysicsPose{t.GetPosition(), t.GetRotation()});
-                m_seenVersion = t.Version();
-            }
-            world->SetKinematic(m_body, kinematic);
+            // The body turns where the simulation has it; the transform may have been moved by
+            // hand since the last step, so it is followed first.
+            system->PullPose(*this);
+            system->GetWorld().SetKinematic(m_body, kinematic);
         }
     }
 

@@ -74,6 +74,10 @@ namespace engine
         /// Stops the body and puts it to sleep at once.
         void Sleep();
 
+        /// The physics server's id of the body (built first if it is pending), for code that works
+        /// on many bodies through `PhysicsWorld` at once; invalid while it is not in the world.
+        BodyId GetBodyId() const { return Body(); }
+
         /// Share of velocity that a drag takes away per second. [Range: 0..1]
         static float DampingFromDrag(float drag);
 
@@ -105,8 +109,6 @@ namespace engine
         // Kept by the PhysicsSystem.
         int m_systemIndex = -1;
         BodyId m_body;
-        std::uint32_t m_seenVersion = 0;
-        int m_seenLayer = 0;
         int m_depth = 0;
         bool m_nested = false;
         std::vector<Collider*> m_colliders;

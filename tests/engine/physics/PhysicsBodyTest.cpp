@@ -250,6 +250,38 @@ namespace engine::test
         std::vector<BodyId> expected{a, b};
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(m_world->MovedBodies(), expected);
+
+        // The same bodies with their user data and where the step left them.
+        int tag = 7;
+        m_world->SetBodyUserData(a, &tag);
+        Steps(1);
+        const std::vector<MovedBody>& moved = m_world->MovedPoses();
+        ASSERT_EQ(moved.size(), 2u);
+        for (const MovedBody& body : moved)
+        {
+            EXPECT_TRUE(Near(body.Pose.Position, m_world->GetPose(body.Body).Position, 0.0f));
+            EXPECT_EQ(body.UserData, body.Body == a ? &tag : nullptr);
+        }
+        EXPECT_EQ(moved[0].Body, m_world->MovedBodies()[0]);
+    }
+
+    TEST_F(PhysicsTest, BothVelocitiesAreReadAndSetTogether)
+    {
+        const BodyId body = AddBody({0.0f, 10.0f, 0.0f}, 2.0f, Box(glm::vec3(0.5f)));
+        m_world->SetUseGravity(body, false);
+        m_world->SetVelocities(body, {1.0f, 2.0f, 3.0f}, {0.0f, 0.5f, 0.0f});
+        glm::vec3 linear;
+        glm::vec3 angular;
+        m_world->GetVelocities(body, linear, angular);
+        EXPECT_TRUE(Near(linear, {1.0f, 2.0f, 3.0f}, 0.0f));
+        EXPECT_TRUE(Near(angular, {0.0f, 0.5f, 0.0f}, 0.0f));
+        Steps(1);
+        EXPECT_TRUE(Near(m_world->GetPose(body).Position, {0.02f, 10.04f, 0.06f}, 1e-5f));
+
+        const BodyId kinematic = AddBody({5.0f, 1.0f, 0.0f}, 1.0f, Sphere(0.3f), "Default", true);
+        m_world->SetVelocities(kinematic, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
+        m_world->GetVelocities(kinematic, linear, angular);
+        EXPECT_TRUE(Near(linear, glm::vec3(0.0f), 0.0f)) << "kinematic bodies keep the velocity of their motion";
     }
 
     TEST_F(PhysicsTest, StaleIdsLogAndDoNothing)

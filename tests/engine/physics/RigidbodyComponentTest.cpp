@@ -119,6 +119,25 @@ namespace engine::test
         EXPECT_EQ(PhysicsSystem::Get().GetWorld().BodyCount(), 2) << "the ground and the dumbbell";
     }
 
+    TEST_F(PhysicsSceneTest, BodyNestedUnderAnotherMovingBodyIsWrittenWhereItIs)
+    {
+        // The inner body is created first, so it comes first in the world's order; it must still
+        // be written after the outer one, which would otherwise drag it along.
+        GameObject* outer = Object("Outer", {0.0f, 5.0f, 0.0f});
+        GameObject* inner = Object("Inner", {0.0f, 8.0f, 0.0f}, &outer->GetTransform());
+        inner->AddComponent<SphereCollider>()->SetRadius(0.2f);
+        Rigidbody* innerBody = inner->AddComponent<Rigidbody>();
+        innerBody->SetUseGravity(false);
+        Frames(1);
+        outer->AddComponent<BoxCollider>();
+        Rigidbody* outerBody = outer->AddComponent<Rigidbody>();
+        Step(20);
+        EXPECT_LT(outer->GetTransform().GetPosition().y, 4.5f) << "the outer body falls";
+        EXPECT_TRUE(Near(inner->GetTransform().GetPosition(), {0.0f, 8.0f, 0.0f}, 1e-4f)) << "the inner one floats";
+        EXPECT_TRUE(Near(innerBody->GetPosition(), inner->GetTransform().GetPosition(), 1e-4f));
+        EXPECT_TRUE(Near(outerBody->GetPosition(), outer->GetTransform().GetPosition(), 1e-4f));
+    }
+
     TEST_F(PhysicsSceneTest, DeactivatedBodyLeavesTheWorldAndComesBackWhereItsTransformStands)
     {
         Ground();
