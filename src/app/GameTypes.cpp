@@ -8,6 +8,7 @@
 #include "engine/fx/EffectTypes.h"
 #include "engine/nav/NavTypes.h"
 #include "engine/physics/PhysicsTypes.h"
+#include "engine/ragdoll/RagdollTypes.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/ui/CanvasTypes.h"
 #include "fx/FxTypes.h"
@@ -28,6 +29,7 @@ namespace spellsling
         engine::RegisterEffectTypes();
         engine::RegisterPhysicsTypes();
         engine::RegisterNavTypes();
+        engine::RegisterRagdollTypes();
         engine::RegisterRenderTypes();
         engine::RegisterCanvasTypes();
         RegisterCoreTypes();
