@@ -4,12 +4,16 @@
 // collapsing onto a ground box under gravity. "Step100" times the first 100 steps (everything
 // falling), "Step600" the first 600 (falling, then settling), "Settled" one step once every body
 // sleeps, "Stand" 300 steps of living ragdolls whose muscles hold them in their standing pose.
-// Each reports `ms_per_step`, the mean over the steps it timed; scene building is not timed.
+// Each reports `ms_per_step`, the mean CPU time of the stepping thread over the steps it timed (the
+// machine may be shared); scene building is not timed.
 //
-// Three builds of each scene: "Ragdoll" is the game's way, copies of the shipped humanoid skin
-// in a running engine (components, PhysicsSystem, puppet drive and transform sync; one engine frame
-// of exactly one fixed step per step, with the skins' animators and renderers switched off so the
-// figure is the physics alone). "Server" builds the same bodies straight on the physics server;
+// Builds of each scene: "Ragdoll" is the game's way, copies of the shipped humanoid skin in a
+// running engine (components, PhysicsSystem, puppet drive and transform sync; one engine frame of
+// exactly one fixed step per step, with the skins' animators and renderers switched off so the
+// figure is the physics alone). "RagdollWorld" steps that same scene's physics world alone: the
+// very same simulation, so the difference is what the engine layer costs on top of it (between
+// separately built scenes the collapse differs by chance, and so does the work of the contacts).
+// "Server" builds the same bodies straight on the physics server;
 // "Plain" with Bullet calls only, with the same settings as the engine (joint limit bias, box
 // margins, bounds refreshed for awake objects only, the skin's damping), and for "Stand" the same
 // velocity drive written against Bullet, so that the differences are the engine's own costs.
@@ -36,8 +40,8 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -51,11 +55,19 @@ namespace
     constexpr float c_Step = PhysicsWorld::c_FixedStep;
     // Steps allowed for a pile to fall asleep before the settled figures are taken.
     constexpr int c_MaxSettleSteps = 6000;
-    // Every collapsing ragdoll starts with its chest moving forwards, so that it does not stand
-    // balanced for a while on numerical noise (which differs between the builds of a scene).
-    constexpr glm::vec3 c_Nudge{0.0f, 0.0f, 1.5f};
+    // Every collapsing ragdoll starts with its chest moving, so that it does not stand balanced for
+    // a while on numerical noise (which differs between the builds of a scene). Diagonally, so that
+    // each falls into the gap between its neighbours rather than onto the next one in its row.
+    constexpr glm::vec3 c_Nudge{1.06f, 0.0f, 1.06f};
 
-    using Clock = std::chrono::steady_clock;
+    // The CPU time of this thread: the machine is shared, and time spent waiting for a core is
+    // not the scene's cost.
+    double ThreadSeconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+    }
 
     btVector3 ToBt(glm::vec3 v) { return btVector3(v.x, v.y, v.z); }
     btQuaternion ToBt(glm::quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
@@ -150,8 +162,9 @@ namespace
     class SkinRagdollScene
     {
     public:
-        /// Dead skins collapse; living ones stand on their muscles (active mode).
-        SkinRagdollScene(int n, bool alive)
+        /// Dead skins collapse; living ones stand on their muscles (active mode). With `worldOnly`
+        /// a step is the physics world's step alone: the same bodies without the engine around them.
+        SkinRagdollScene(int n, bool alive, bool worldOnly = false) : m_worldOnly(worldOnly)
         {
             m_engine = std::make_unique<Engine>();
             RegisterPhysicsTypes();
@@ -201,13 +214,20 @@ namespace
         }
 
         bool Ready() const { return m_ready; }
-        /// One engine frame of exactly one fixed step.
-        void Step() { m_engine->Tick(c_Step); }
+        /// One engine frame of exactly one fixed step (or the world's step alone).
+        void Step()
+        {
+            if (m_worldOnly)
+                PhysicsSystem::Get().GetWorld().Step(c_Step);
+            else
+                m_engine->Tick(c_Step);
+        }
         bool Asleep() const { return PhysicsSystem::Get().GetWorld().AwakeBodyCount() == 0; }
 
     private:
         std::unique_ptr<Engine> m_engine;
         std::unique_ptr<ContentLibrary> m_content;
+        bool m_worldOnly = false;
         bool m_ready = false;
     };
 
@@ -378,6 +398,10 @@ namespace
     {
         explicit DeadSkins(int n) : SkinRagdollScene(n, false) {}
     };
+    struct DeadSkinsWorldOnly : SkinRagdollScene
+    {
+        explicit DeadSkinsWorldOnly(int n) : SkinRagdollScene(n, false, true) {}
+    };
     struct LivingSkins : SkinRagdollScene
     {
         explicit LivingSkins(int n) : SkinRagdollScene(n, true) {}
@@ -396,10 +420,10 @@ namespace
         for (auto _ : state)
         {
             Scene scene(n);
-            const auto start = Clock::now();
+            const double start = ThreadSeconds();
             for (int i = 0; i < Steps; ++i)
                 scene.Step();
-            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            const double seconds = ThreadSeconds() - start;
             state.SetIterationTime(seconds);
             totalSeconds += seconds;
             steps += Steps;
@@ -414,10 +438,10 @@ namespace
     {
         const int n = static_cast<int>(state.range(0));
         Scene scene(n);
-        const auto activeStart = Clock::now();
+        const double activeStart = ThreadSeconds();
         for (int i = 0; i < 100; ++i)
             scene.Step();
-        const double activeMs = 1000.0 * std::chrono::duration<double>(Clock::now() - activeStart).count() / 100.0;
+        const double activeMs = 1000.0 * (ThreadSeconds() - activeStart) / 100.0;
         int settleSteps = 100;
         while (!scene.Asleep() && settleSteps < c_MaxSettleSteps)
         {
@@ -433,9 +457,9 @@ namespace
         long long steps = 0;
         for (auto _ : state)
         {
-            const auto start = Clock::now();
+            const double start = ThreadSeconds();
             scene.Step();
-            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            const double seconds = ThreadSeconds() - start;
             state.SetIterationTime(seconds);
             totalSeconds += seconds;
             ++steps;
@@ -453,6 +477,9 @@ namespace
     }
 
     void BM_RagdollStep100(benchmark::State& state) { RagdollSteps<DeadSkins, 100>(state); }
+    void BM_RagdollWorldStep100(benchmark::State& state) { RagdollSteps<DeadSkinsWorldOnly, 100>(state); }
+    void BM_RagdollWorldStep600(benchmark::State& state) { RagdollSteps<DeadSkinsWorldOnly, 600>(state); }
+    void BM_RagdollWorldSettledStep(benchmark::State& state) { RagdollSettled<DeadSkinsWorldOnly>(state); }
     void BM_ServerStep100(benchmark::State& state) { RagdollSteps<ServerRagdollScene, 100>(state); }
     void BM_PlainStep100(benchmark::State& state) { RagdollSteps<PlainRagdollScene, 100>(state); }
     void BM_RagdollStep600(benchmark::State& state) { RagdollSteps<DeadSkins, 600>(state); }
@@ -465,12 +492,15 @@ namespace
     void BM_PlainStandStep(benchmark::State& state) { RagdollSteps<DrivenPlain, 300>(state); }
 
     BENCHMARK(BM_RagdollStep100)->Apply(RagdollArgs);
+    BENCHMARK(BM_RagdollWorldStep100)->Apply(RagdollArgs);
     BENCHMARK(BM_ServerStep100)->Apply(RagdollArgs);
     BENCHMARK(BM_PlainStep100)->Apply(RagdollArgs);
     BENCHMARK(BM_RagdollStep600)->Apply(RagdollArgs);
+    BENCHMARK(BM_RagdollWorldStep600)->Apply(RagdollArgs);
     BENCHMARK(BM_ServerStep600)->Apply(RagdollArgs);
     BENCHMARK(BM_PlainStep600)->Apply(RagdollArgs);
     BENCHMARK(BM_RagdollSettledStep)->Apply(RagdollArgs);
+    BENCHMARK(BM_RagdollWorldSettledStep)->Apply(RagdollArgs);
     BENCHMARK(BM_ServerSettledStep)->Apply(RagdollArgs);
     BENCHMARK(BM_PlainSettledStep)->Apply(RagdollArgs);
     BENCHMARK(BM_RagdollStandStep)->Apply(RagdollArgs);

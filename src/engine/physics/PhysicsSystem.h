@@ -31,8 +31,8 @@ namespace engine
     ///
     /// Queries (`Physics`) first build pending components and follow static colliders moved since;
     /// bodies are where the last step left them. The world's layers are `PhysicsLayers::Current()`,
-    /// as loaded by `LoadPhysicsLayers`. Everything runs on the main thread, in the order
-    /// components were switched on, so the same scene gives the same steps.
+    /// as loaded by `LoadPhysicsLayers`. Everything runs on the main thread, in an order fixed by
+    /// the order components were switched on and off, so the same scene gives the same steps.
     class PhysicsSystem final : public EngineSystem
     {
     public:
