@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/Event.h"
+#include "core/SingletonMB.h"
+#include "engine/math/Math.h"
+#include "engine/physics/RaycastHit.h"
+#include "engine/render/Ray.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/Reflection.h"
+#include "engine/tween/Sequence.h"
+
+#include <vector>
+
+namespace engine
+{
+    class Camera;
+    class Collider;
+    class NavMeshAgent;
+    class Transform;
+}
+
+class Bullet;
+
+/// The player, seen in first person as a hand: a press throws the spell held in the hand along
+/// the camera ray through the pointer and readies the next one; between zones it travels over
+/// the navigation mesh, walking or jumping across the link, and reports its arrival. An upright,
+/// living enemy entering its trigger during play loses the level. Hand parts are found by path:
+/// "Hand", "Hand/InnerHand", "Hand/Bullet", "Hand/LaunchPos".
+class Player : public SingletonMB<Player>
+{
+public:
+    /// Run when a travel arrives (every frame while standing at a walk's end; once after a jump).
+    Vexa::Core::Event<> OnLinkComplete;
+
+    /// Registers the singleton, takes the agent and the main camera, finds the hand, switches the
+    /// agent off.
+    void Awake() override;
+    /// Handles input in "game", then the travel.
+    void Update() override;
+    /// Faces the world's forward direction whatever the agent did.
+    void LateUpdate() override;
+    /// Loses the level when a harmful enemy touches the player.
+    void OnTriggerEnter(engine::Collider& other) override;
+
+    /// Switches the agent off and readies a projectile.
+    void Setup();
+    /// Takes a random spell of the level from the pool and puts it in the hand.
+    void SetNewBullet();
+    /// Press and release handling.
+    void UpdateInputs();
+    /// The hand's throw animation.
+    void Throw();
+    /// Hands every projectile taken so far back to the pool.
+    void ClearBullets();
+    /// Travels to the navigation-mesh point nearest `_position`.
+    void GoTo(const engine::Vector3& _position, bool _checkLink, bool _shouldJump);
+    /// Arrival test and jump handling.
+    void UpdateNavMeshAgent();
+
+    /// The projectile held ready in the hand, or null.
+    Bullet* CurrentBullet() const { return m_currentBullet.Get(); }
+    /// Every projectile taken from the pool so far.
+    const std::vector<engine::Ref<Bullet>>& Bullets() const { return m_bullets; }
+    /// The aim ray of the last throw and what it hit.
+    const engine::Ray& LastRay() const { return m_ray; }
+    const engine::RaycastHit& LastHit() const { return m_raycastHit; }
+    /// True while a jump across a link is under way.
+    bool IsJumping() const { return m_isJumping; }
+
+    template <class B>
+    static void Reflect(engine::TypeBuilder<B>& b)
+    {
+        SingletonMB<Player>::Reflect(b);
+    }
+
+private:
+    engine::Ref<engine::NavMeshAgent> m_navMeshAgent;
+    engine::Ray m_ray;
+    engine::RaycastHit m_raycastHit;
+    engine::Ref<engine::Camera> m_camera;
+    engine::Ref<engine::Transform> m_launchPos;
+    engine::Ref<engine::Transform> m_hand;
+    engine::Ref<engine::Transform> m_bullet;
+    engine::Ref<engine::Transform> m_innerHand;
+    std::vector<engine::Ref<Bullet>> m_bullets;
+    engine::Ref<Bullet> m_currentBullet;
+    engine::Vector3 m_initialHandPos{0.0f};
+    engine::Quaternion m_initialHandRot{1, 0, 0, 0};
+    engine::Sequence m_sequence;
+    bool m_shouldJump = false;
+    bool m_isJumping = false;
+    bool m_checkLink = false;
+};
