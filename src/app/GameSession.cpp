@@ -1,5 +1,6 @@
 #include "app/GameSession.h"
 
+#include "app/AutoplayBot.h"
 #include "app/GameTypes.h"
 #include "core/StateManager.h"
 #include "engine/app/EventLog.h"
@@ -66,6 +67,8 @@ namespace spellsling
             return RunHeadless();
         if (m_options.Command == "shot")
             return Shot();
+        if (m_options.Command == "autoplay")
+            return Autoplay();
         if (m_options.Command == "play")
             return m_options.Headless ? RunHeadless() : RunWindow();
         std::fprintf(stderr, "spellsling: '%s' is not available in this build yet\n", m_options.Command.c_str());
@@ -266,6 +269,41 @@ namespace spellsling
             m_engine->RunFrames(frames);
         engine::Log::Info("Ran " + std::to_string(engine::Time::FrameCount()) + " frames (" +
                           std::to_string(engine::Time::GameTime()) + " s of game time)");
+        return 0;
+    }
+
+    int GameSession::Autoplay()
+    {
+        std::optional<AutoplayPolicy> policy = ParseAutoplayPolicy(m_options.Policy);
+        if (!policy)
+        {
+            std::fprintf(stderr, "spellsling: error: --policy %s: expected win, lose or random\n", m_options.Policy.c_str());
+            return 2;
+        }
+        if (!ConfigureScreen(engine::Screen::c_DefaultWidth, engine::Screen::c_DefaultHeight))
+            return 2;
+        if (int status = Boot())
+            return status;
+        AutoplayBot bot(*policy, m_options.Levels, m_options.Seed.value_or(0x5EEDu));
+        // The first frame enters the menu; the bot listens from then on.
+        m_engine->RunFrames(1);
+        bot.Attach();
+        while (!bot.Done())
+        {
+            bot.Tick();
+            m_engine->RunFrames(1);
+        }
+        int won = 0;
+        for (const AutoplayLevelResult& level : bot.Results())
+            won += level.Won ? 1 : 0;
+        const int played = static_cast<int>(bot.Results().size());
+        std::printf("played %d level%s: %d won, %d lost\n", played, played == 1 ? "" : "s", won, played - won);
+        // A level that never ended is a fault of the game, not of the bot's luck.
+        for (const AutoplayLevelResult& level : bot.Results())
+        {
+            if (!level.Finished)
+                return 1;
+        }
         return 0;
     }
 }

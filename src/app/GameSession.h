@@ -31,6 +31,7 @@ namespace spellsling
         int RunHeadless();
         int RunWindow();
         int Shot();
+        int Autoplay();
         /// Applies --size and --safe-area to the screen; false (after a message) when malformed.
         bool ConfigureScreen(int defaultWidth, int defaultHeight);
         /// Engine, types, content check, data folder, store, events, scene. Returns 0 or a status.
