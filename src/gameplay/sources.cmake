@@ -1,0 +1,8 @@
+list(APPEND SPELLSLING_GAME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/FixRotation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GameManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GameplayTypes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Level.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LevelManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Movement.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Zone.cpp)
