@@ -1,6 +1,10 @@
 #include "gameplay/GameplayTypes.h"
 
+#include "engine/physics/LayerMaskField.h"
+#include "engine/render/Material.h"
 #include "engine/scene/Reflection.h"
+#include "engine/scene/Transform.h"
+#include "gameplay/Enemy.h"
 #include "gameplay/FixRotation.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/Level.h"
@@ -21,4 +25,6 @@ void RegisterGameplayTypes()
     // Small scene behaviours.
     registry.RegisterComponent<Movement>("Movement");
     registry.RegisterComponent<FixRotation>("FixRotation");
+
+    registry.RegisterComponent<Enemy>("Enemy");
 }

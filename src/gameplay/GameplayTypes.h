@@ -1,4 +1,4 @@
 #pragma once
 
-/// Registers every gameplay component, record and asset type with the type registry.
+/// Registers every gameplay component and asset with the type registry, so content can name them.
 void RegisterGameplayTypes();
