@@ -4,12 +4,15 @@
 #include "engine/render/Material.h"
 #include "engine/scene/Reflection.h"
 #include "engine/scene/Transform.h"
+#include "gameplay/Bullet.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/FixRotation.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/Level.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/Movement.h"
+#include "gameplay/Obstacle.h"
+#include "gameplay/Player.h"
 #include "gameplay/Zone.h"
 
 void RegisterGameplayTypes()
@@ -27,4 +30,8 @@ void RegisterGameplayTypes()
     registry.RegisterComponent<FixRotation>("FixRotation");
 
     registry.RegisterComponent<Enemy>("Enemy");
+
+    registry.RegisterComponent<Bullet>("Bullet");
+    registry.RegisterComponent<Obstacle>("Obstacle");
+    registry.RegisterComponent<Player>("Player");
 }
