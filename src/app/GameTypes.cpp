@@ -12,6 +12,9 @@
 #include "engine/render/RenderTypes.h"
 #include "engine/ui/CanvasTypes.h"
 #include "fx/FxTypes.h"
+#include "gameplay/Enemy.h"
+#include "gameplay/GameplayTypes.h"
+#include "gameplay/LevelManager.h"
 #include "ui/UiTypes.h"
 #include "core/StateManager.h"
 #include "engine/app/EventLog.h"
@@ -20,6 +23,8 @@
 #include "engine/scene/Engine.h"
 #include "engine/services/ServiceDispatcher.h"
 #include "engine/services/ServiceFailures.h"
+
+#include <memory>
 
 namespace spellsling
 {
@@ -35,6 +40,7 @@ namespace spellsling
         RegisterCoreTypes();
         RegisterFxTypes();
         RegisterUiTypes();
+        RegisterGameplayTypes();
         RegisterAnalyticsTypes();
     }
 
@@ -90,5 +96,31 @@ namespace spellsling
             states->OnStateChanged.Subscribe(
                 [](const std::string& state) { engine::EventLog::Record("state", {{"state", state}}); });
         }
+        Enemy::OnEnemyDeath.Subscribe([] {
+            const LevelManager* levels = LevelManager::Instance();
+            engine::EventLog::Record("enemy-death",
+                                     {{"remaining", static_cast<int64_t>(levels ? levels->RemainingEnemies() : 0)}});
+        });
+        // The level manager raises nothing when it moves on, so the zone it plays is compared once
+        // a frame: a new level (its first zone changed) or a new index is one "zone" line.
+        struct ZoneWatch
+        {
+            const Zone* First = nullptr;
+            int Index = -1;
+        };
+        auto watch = std::make_shared<ZoneWatch>();
+        engine::Engine::Get().AddStageCallback(engine::FrameStage::EndOfFrame, 0, [watch] {
+            const LevelManager* levels = LevelManager::Instance();
+            if (!levels || levels->Zones().empty())
+                return;
+            const Zone* first = levels->Zones().front().Get();
+            const int index = levels->CurrentZoneIndex();
+            if (first == watch->First && index == watch->Index)
+                return;
+            watch->First = first;
+            watch->Index = index;
+            engine::EventLog::Record("zone", {{"zone", static_cast<int64_t>(index)},
+                                              {"zones", static_cast<int64_t>(levels->Zones().size())}});
+        });
     }
 }

@@ -10,9 +10,11 @@
 #include "engine/scene/Reflection.h"
 
 #include <string>
+#include <vector>
 
 namespace engine
 {
+    class Collider;
     class ParticleSystem;
     class Rigidbody;
 }
@@ -66,6 +68,11 @@ public:
     }
 
 private:
+    /// What the strike does to the object it struck, by its layer and this projectile's spell.
+    void ApplyStrike(const engine::Vector3& position);
+    /// The floating text of an enemy hit, at `position`.
+    void ShowText(const engine::Vector3& position);
+
     /// Flight speed, also a factor of the knock-away. [Units: m/s] [Default: 50]
     float m_speed = 50.0f;
     /// Factor of the knock-away impulse. [Default: 100]
@@ -87,4 +94,6 @@ private:
     engine::RaycastHit m_raycastHit;
     engine::Vector3 m_direction{0.0f};
     bool m_fired = false;
+    /// Scratch list of the knock-away's overlap query, kept so that strikes reuse its room.
+    std::vector<engine::Collider*> m_overlaps;
 };

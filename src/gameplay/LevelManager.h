@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/EventHandle.h"
 #include "core/SingletonMB.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Reflection.h"
@@ -14,6 +15,7 @@ namespace engine
 }
 
 class Level;
+class Player;
 class Zone;
 
 /// Builds the level for the saved level number from its `Level` asset and runs it zone by zone:
@@ -71,6 +73,9 @@ public:
     }
 
 private:
+    /// Bakes the ground of the level's zones into the navigation mesh, replacing the last one.
+    void BakeNavMesh();
+
     /// The level assets in play order; the saved level number picks one, cyclically.
     std::vector<std::shared_ptr<Level>> m_levels;
     /// The scene's water, shown or hidden per level.
@@ -84,4 +89,7 @@ private:
     std::vector<engine::Ref<Zone>> m_zones;
     std::vector<engine::Ref<engine::NavMeshLink>> m_links;
     int m_currentZone = 0;
+    /// The player whose arrivals start the zones, and the subscription to take back.
+    engine::Ref<Player> m_player;
+    Vexa::Core::EventHandle m_linkSubscription;
 };

@@ -1,3 +1,12 @@
 list(APPEND SPELLSLING_GAME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Bullet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Enemy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FixRotation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GameManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameplayTypes.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Enemy.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/Level.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LevelManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Movement.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Obstacle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Player.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Zone.cpp)

@@ -1,0 +1,258 @@
+#include "gameplay/LevelManager.h"
+
+#include "core/ListUtils.h"
+#include "core/SaveManager.h"
+#include "core/StateManager.h"
+#include "engine/log/Log.h"
+#include "engine/math/Random.h"
+#include "engine/nav/NavMeshLink.h"
+#include "engine/nav/NavigationSystem.h"
+#include "engine/physics/LayerMask.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/SkyMaterial.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+#include "gameplay/Level.h"
+#include "gameplay/Player.h"
+#include "gameplay/Zone.h"
+
+namespace
+{
+    /// The saved level number, counting from 1; 1 without a save manager.
+    int SavedLevel()
+    {
+        Vexa::Core::SaveManager* save = Vexa::Core::SaveManager::Instance();
+        return save ? save->GetLevel() : 1;
+    }
+}
+
+void LevelManager::Awake()
+{
+    SingletonMB<LevelManager>::Awake();
+    if (Instance() != this)
+        return;
+    if (Player* player = Player::Instance())
+    {
+        engine::Ref<LevelManager> self(this);
+        m_linkSubscription = player->OnLinkComplete.Subscribe([self] {
+            if (self)
+                self->OnLinkComplete();
+        });
+        m_player = player;
+    }
+}
+
+void LevelManager::OnDestroy()
+{
+    if (Player* player = m_player.Get())
+        player->OnLinkComplete.Unsubscribe(m_linkSubscription);
+    m_player = nullptr;
+    m_linkSubscription = {};
+}
+
+// ---- Assembly ----------------------------------------------------------------------------------
+
+void LevelManager::SetupLevel()
+{
+    ClearLevel();
+    if (m_levels.empty())
+    {
+        engine::Log::Error("[LevelManager] m_levels holds no level asset; no level is built");
+        return;
+    }
+    const int count = static_cast<int>(m_levels.size());
+    // Levels repeat once the list runs out; the saved number keeps counting.
+    const int index = ((SavedLevel() - 1) % count + count) % count;
+    m_currentLevel = m_levels[static_cast<size_t>(index)];
+    if (!m_currentLevel)
+    {
+        engine::Log::Error("[LevelManager] m_levels[" + std::to_string(index) + "] is no level asset");
+        return;
+    }
+    const Level& level = *m_currentLevel;
+
+    if (engine::Transform* water = m_water.Get())
+        water->GetGameObject().SetActive(level.ShowWater);
+    // The first level keeps the scene's own sky.
+    if (SavedLevel() >= 2 && !level.Skyboxes.empty())
+        engine::RenderSettings::SetSkybox(ListUtils::Random(level.Skyboxes));
+
+    engine::Vector3 point(0.0f, level.InitialYOffset, 0.0f);
+    const int zoneCount = level.ZoneCount.value();
+    for (int i = 0; i < zoneCount; ++i)
+    {
+        const bool last = i == zoneCount - 1;
+        const Zone* source = nullptr;
+        if (last && level.ZoneEndPrefab)
+            source = level.ZoneEndPrefab.Get();
+        else if (!level.ZonePrefabs.empty())
+            source = ListUtils::Random(level.ZonePrefabs).Get();
+        if (!source)
+        {
+            engine::Log::Error("[LevelManager] " + level.GetName() + ": no zone template for zone " + std::to_string(i));
+            break;
+        }
+        Zone* zone = engine::Instantiate(*source);
+        zone->GetTransform().SetPosition(point);
+        zone->SetupEnemies(level.Enemies, last ? level.Boss.Get() : nullptr, level.MinimumEnemiesPerZone);
+        zone->SetupObstacles(level.Obstacles, level.MinimumObstaclesPerZone);
+        m_zones.emplace_back(zone);
+
+        const float dx = engine::Random::Range(-level.ZoneOffset.x, level.ZoneOffset.x);
+        const float dy = engine::Random::Range(-level.ZoneOffset.y, level.ZoneOffset.y);
+        point += engine::Vector3(dx, dy, level.ZoneOffset.z);
+    }
+    m_currentZone = 0;
+    SetupDecor();
+    BakeNavMesh();
+}
+
+void LevelManager::BakeNavMesh()
+{
+    // The zones of the last level are still there until the end of the frame; only the new ones
+    // are walked, so only their ground is baked.
+    std::vector<engine::GameObject*> roots;
+    for (const engine::Ref<Zone>& zone : m_zones)
+    {
+        if (zone)
+            roots.push_back(&zone->GetGameObject());
+    }
+    if (roots.empty())
+        return;
+    engine::NavResult result = engine::NavigationSystem::Get().BakeFromColliders(roots, engine::LayerMask::GetMask("Ground"));
+    if (!result.Ok)
+        engine::Log::Error("[LevelManager] the level's navigation mesh could not be baked: " + result.Message);
+}
+
+void LevelManager::SetupPlayer()
+{
+    Player* player = Player::Instance();
+    Zone* zone = GetCurrentZone();
+    if (!player || !zone || !zone->ShootPoint())
+    {
+        engine::Log::Error("[LevelManager] SetupPlayer needs a player and a zone with a shoot point");
+        return;
+    }
+    player->GetTransform().SetPosition(zone->ShootPoint()->GetPosition());
+    player->Setup();
+}
+
+void LevelManager::Setup()
+{
+    SetupLevel();
+    SetupPlayer();
+}
+
+void LevelManager::ClearLevel()
+{
+    for (const engine::Ref<engine::NavMeshLink>& link : m_links)
+    {
+        if (link)
+            engine::Destroy(&link->GetGameObject());
+    }
+    m_links.clear();
+    for (const engine::Ref<Zone>& zone : m_zones)
+    {
+        if (zone)
+            engine::Destroy(&zone->GetGameObject());
+    }
+    m_zones.clear();
+}
+
+void LevelManager::SetupDecor()
+{
+    engine::Transform* container = m_decorContainer.Get();
+    if (!container)
+        return;
+    // Copied first: destruction waits for the end of the frame, but the list may still move.
+    const std::vector<engine::Transform*> old = container->Children();
+    for (engine::Transform* child : old)
+        engine::Destroy(&child->GetGameObject());
+    if (!m_decorPrefab)
+        return;
+    const int count = engine::Random::Range(10, 20);
+    for (int i = 0; i < count; ++i)
+    {
+        engine::GameObject* piece = engine::Instantiate(m_decorPrefab->GetGameObject(), container);
+        const int x = engine::Random::Range(-150, 150);
+        const int y = engine::Random::Range(-20, 50);
+        const int z = engine::Random::Range(150, 300);
+        const int angle = engine::Random::Range(0, 360);
+        piece->GetTransform().SetPosition(engine::Vector3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)));
+        piece->GetTransform().SetLocalRotation(engine::math::Euler(0.0f, static_cast<float>(angle), 0.0f));
+    }
+}
+
+// ---- Play --------------------------------------------------------------------------------------
+
+void LevelManager::StartZone()
+{
+    if (Zone* zone = GetCurrentZone())
+        zone->EnableEnemies();
+}
+
+void LevelManager::CheckZone()
+{
+    const int zoneCount = static_cast<int>(m_zones.size());
+    if (m_currentZone >= zoneCount)
+        return;
+    Zone* zone = m_zones[static_cast<size_t>(m_currentZone)].Get();
+    if (!zone || !zone->IsCleared())
+        return;
+    SetNavMeshLink();
+    ++m_currentZone;
+    if (m_currentZone == zoneCount)
+    {
+        if (Vexa::Core::StateManager* states = Vexa::Core::StateManager::Instance())
+            states->ChangeState("success");
+        return;
+    }
+    Zone* next = GetCurrentZone();
+    Player* player = Player::Instance();
+    if (next && next->ShootPoint() && player)
+        player->GoTo(next->ShootPoint()->GetPosition(), true, m_currentLevel && m_currentLevel->JumpBetweenZones);
+}
+
+void LevelManager::SetNavMeshLink()
+{
+    const int zoneCount = static_cast<int>(m_zones.size());
+    if (m_currentZone >= zoneCount - 1)
+        return;
+    Zone* from = m_zones[static_cast<size_t>(m_currentZone)].Get();
+    Zone* to = m_zones[static_cast<size_t>(m_currentZone) + 1].Get();
+    if (!from || !to || !from->EndPoint() || !to->ShootPoint())
+        return;
+    const engine::NavMeshLink* source = m_currentLevel ? m_currentLevel->LinkPrefab.Get() : nullptr;
+    if (!source)
+    {
+        engine::Log::Error("[LevelManager] the level has no LinkPrefab; zone " + std::to_string(m_currentZone) +
+                           " is not joined to the next");
+        return;
+    }
+    // The template sits at the origin unturned, so world points mean the same in its own frame.
+    engine::NavMeshLink* link = engine::Instantiate(*source);
+    link->SetStartPoint(from->EndPoint()->GetPosition());
+    link->SetEndPoint(to->ShootPoint()->GetPosition());
+    m_links.emplace_back(link);
+}
+
+void LevelManager::OnLinkComplete() { StartZone(); }
+
+int LevelManager::RemainingEnemies() const
+{
+    int remaining = 0;
+    for (const engine::Ref<Zone>& zone : m_zones)
+    {
+        if (zone)
+            remaining += zone->RemainingEnemies();
+    }
+    return remaining;
+}
+
+Zone* LevelManager::GetCurrentZone() const
+{
+    if (m_currentZone < 0 || m_currentZone >= static_cast<int>(m_zones.size()))
+        return nullptr;
+    return m_zones[static_cast<size_t>(m_currentZone)].Get();
+}
