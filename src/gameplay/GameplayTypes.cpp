@@ -29,8 +29,8 @@ void RegisterGameplayTypes()
     registry.RegisterComponent<Movement>("Movement");
     registry.RegisterComponent<FixRotation>("FixRotation");
 
+    // Combat.
     registry.RegisterComponent<Enemy>("Enemy");
-
     registry.RegisterComponent<Bullet>("Bullet");
     registry.RegisterComponent<Obstacle>("Obstacle");
     registry.RegisterComponent<Player>("Player");
