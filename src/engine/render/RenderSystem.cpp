@@ -8,6 +8,7 @@
 #include "engine/render/Png.h"
 #include "engine/render/RenderSurface.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/SkyMaterial.h"
 #include "engine/render/detail/EglContext.h"
 #include "engine/render/detail/FontLocator.h"
@@ -31,6 +32,7 @@ namespace engine
         std::vector<Ref<Camera>> Cameras;
         std::vector<Ref<Light>> Lights;
         std::vector<Ref<MeshRenderer>> Renderers;
+        std::vector<Ref<SkinnedMeshRenderer>> SkinnedRenderers;
         std::vector<std::pair<int, std::function<void(std::vector<ParticleQuad>&)>>> ParticleSources;
         std::vector<std::pair<int, std::function<void(std::vector<WorldText>&)>>> TextSources;
         int NextSourceId = 1;
@@ -63,6 +65,7 @@ namespace engine
             (void)camera;
             detail::FrameSources s;
             s.Renderers = &Renderers;
+            s.SkinnedRenderers = &SkinnedRenderers;
             s.Sky = Sky.get();
             s.Fog = Fog;
             s.ParticleSources = &ParticleSources;
@@ -435,6 +438,16 @@ namespace engine
     void RenderSystem::RemoveRenderer(MeshRenderer& renderer)
     {
         Impl::RemoveRef(m_impl->Renderers, renderer);
+    }
+
+    void RenderSystem::AddRenderer(SkinnedMeshRenderer& renderer)
+    {
+        m_impl->SkinnedRenderers.emplace_back(&renderer);
+    }
+
+    void RenderSystem::RemoveRenderer(SkinnedMeshRenderer& renderer)
+    {
+        Impl::RemoveRef(m_impl->SkinnedRenderers, renderer);
     }
 
     Camera* RenderSystem::MainCamera() const

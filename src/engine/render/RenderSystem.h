@@ -18,11 +18,12 @@ namespace engine
     class MeshRenderer;
     class RenderSurface;
     class RenderTexture;
+    class SkinnedMeshRenderer;
     class SkyMaterial;
     struct PixelBuffer;
 
-    /// The renderer of the running engine. It knows the enabled cameras, lights and mesh renderers,
-    /// the sky, and where to draw (`RenderBackend`). It starts on the null backend; the application
+    /// The renderer of the running engine. It knows the enabled cameras, lights, mesh renderers and
+    /// skinned bodies, the sky, and where to draw (`RenderBackend`). It starts on the null backend; the application
     /// switches to the offscreen or window backend when it needs pictures.
     ///
     /// A drawing of the scene renders each enabled screen camera (no target texture) by ascending
@@ -86,6 +87,8 @@ namespace engine
         void RemoveLight(Light& light);
         void AddRenderer(MeshRenderer& renderer);
         void RemoveRenderer(MeshRenderer& renderer);
+        void AddRenderer(SkinnedMeshRenderer& renderer);
+        void RemoveRenderer(SkinnedMeshRenderer& renderer);
 
         /// First enabled camera flagged as main, or nullptr.
         Camera* MainCamera() const;

@@ -5,6 +5,8 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/SceneRenderSettings.h"
+#include "engine/render/SkinnedMeshPart.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/SkyMaterial.h"
 #include "engine/scene/Reflection.h"
 
@@ -28,6 +30,8 @@ namespace engine
         r.RegisterComponent<Camera>("Camera");
         r.RegisterComponent<Light>("Light");
         r.RegisterComponent<MeshRenderer>("MeshRenderer");
+        r.RegisterRecord<SkinnedMeshPart>("SkinnedMeshPart");
+        r.RegisterComponent<SkinnedMeshRenderer>("SkinnedMeshRenderer");
         r.RegisterComponent<SceneRenderSettings>("SceneRenderSettings");
     }
 }

@@ -6,6 +6,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/SkyMaterial.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
@@ -186,39 +187,56 @@ namespace engine::detail
 
         const int mask = camera.GetCullingMask();
         const Vector3 forward = math::Normalized(ct.Forward());
+        // One mesh of a renderer: culled, tinted by the renderer's material, sorted by opacity.
+        auto append = [&](const Renderer& r, PrimitiveType mesh, const Matrix4& model) {
+            if (!Visible(out.ViewProjection, model))
+                return;
+            const Material& material = r.EffectiveMaterial();
+            const Color& base = material.GetColor();
+            const Color& tint = r.GetColor();
+            MeshInstance instance;
+            for (int i = 0; i < 4; ++i)
+                instance.Model[i] = model[i];
+            instance.Tint = {base.r * tint.r, base.g * tint.g, base.b * tint.b, base.a * tint.a};
+            const Color& e = material.GetEmission();
+            instance.Emission = {e.r, e.g, e.b, material.GetShading() == MaterialShading::Lit ? 1.0f : 0.0f};
+            if (material.IsTransparent() || instance.Tint.w < 0.999f)
+            {
+                if (instance.Tint.w <= 0.0f)
+                    return;
+                const float distance = glm::dot(Vector3(model[3]) - out.Position, forward);
+                out.Transparent.push_back({distance, mesh, instance});
+            }
+            else
+            {
+                instance.Tint.w = 1.0f;
+                out.Opaque[static_cast<size_t>(mesh)].push_back(instance);
+            }
+        };
+        auto seen = [mask](const Renderer& r) {
+            return r.IsActiveAndEnabled() && (mask & (1 << r.GetGameObject().GetLayer())) != 0;
+        };
         if (sources.Renderers)
         {
             for (const Ref<MeshRenderer>& ref : *sources.Renderers)
             {
                 const MeshRenderer* r = ref.Get();
-                if (!r || !r->IsActiveAndEnabled())
+                if (r && seen(*r))
+                    append(*r, r->GetMesh(), r->LocalToWorld());
+            }
+        }
+        if (sources.SkinnedRenderers)
+        {
+            for (const Ref<SkinnedMeshRenderer>& ref : *sources.SkinnedRenderers)
+            {
+                const SkinnedMeshRenderer* r = ref.Get();
+                if (!r || !seen(*r))
                     continue;
-                const int layer = r->GetGameObject().GetLayer();
-                if ((mask & (1 << layer)) == 0)
-                    continue;
-                const Matrix4 model = r->LocalToWorld();
-                if (!Visible(out.ViewProjection, model))
-                    continue;
-                const Material& material = r->EffectiveMaterial();
-                const Color& base = material.GetColor();
-                const Color& tint = r->GetColor();
-                MeshInstance instance;
-                for (int i = 0; i < 4; ++i)
-                    instance.Model[i] = model[i];
-                instance.Tint = {base.r * tint.r, base.g * tint.g, base.b * tint.b, base.a * tint.a};
-                const Color& e = material.GetEmission();
-                instance.Emission = {e.r, e.g, e.b, material.GetShading() == MaterialShading::Lit ? 1.0f : 0.0f};
-                if (material.IsTransparent() || instance.Tint.w < 0.999f)
+                Matrix4 model;
+                for (int i = 0; i < r->PartCount(); ++i)
                 {
-                    if (instance.Tint.w <= 0.0f)
-                        continue;
-                    const float distance = glm::dot(Vector3(model[3]) - out.Position, forward);
-                    out.Transparent.push_back({distance, r->GetMesh(), instance});
-                }
-                else
-                {
-                    instance.Tint.w = 1.0f;
-                    out.Opaque[static_cast<size_t>(r->GetMesh())].push_back(instance);
+                    if (r->PartToWorld(i, model))
+                        append(*r, r->GetParts()[static_cast<size_t>(i)].Mesh, model);
                 }
             }
         }

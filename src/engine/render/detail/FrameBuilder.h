@@ -13,6 +13,7 @@ namespace engine
     class Light;
     class MeshRenderer;
     class Scene;
+    class SkinnedMeshRenderer;
     class SkyMaterial;
 }
 
@@ -22,6 +23,7 @@ namespace engine::detail
     struct FrameSources
     {
         const std::vector<Ref<MeshRenderer>>* Renderers = nullptr;
+        const std::vector<Ref<SkinnedMeshRenderer>>* SkinnedRenderers = nullptr;
         Light* MainLight = nullptr;
         const SkyMaterial* Sky = nullptr;
         bool Fog = true;
