@@ -29,6 +29,18 @@ namespace spellsling
     {
         uint32_t RotateLeft(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
 
+        /// Where an enemy's body is: its hips once dressed (the walking character and the ragdoll
+        /// move away from the enemy's own object, which stays on its spawn point).
+        engine::Vector3 BodyPosition(Enemy& enemy)
+        {
+            if (engine::RagdollPuppet* puppet = enemy.Puppet())
+            {
+                if (engine::Rigidbody* hips = puppet->GetBody("Hips"))
+                    return hips->GetTransform().GetPosition();
+            }
+            return enemy.GetTransform().GetPosition() + engine::Vector3(0.0f, 1.0f, 0.0f);
+        }
+
         /// Frames the bot lets a screen fade in before it looks for its button.
         constexpr int c_ScreenSettleFrames = 40;
         /// What the bot assumes of a projectile's flight when it leads a target. [Units: m/s]
@@ -244,7 +256,7 @@ namespace spellsling
                 if ((skipped && !allowSkipped) || !AimPoint(*enemy, point))
                     continue;
                 // The nearest first: it is the one about to reach the player.
-                const float distance = glm::length(enemy->GetTransform().GetPosition() - from);
+                const float distance = glm::length(BodyPosition(*enemy) - from);
                 if (distance < bestDistance)
                 {
                     bestDistance = distance;
@@ -270,13 +282,11 @@ namespace spellsling
         if (!camera)
             return false;
         // The head when it can be seen (a headshot ends an ordinary enemy at once), else the hips.
-        engine::Vector3 aim = enemy.GetTransform().GetPosition() + engine::Vector3(0.0f, 1.0f, 0.0f);
+        engine::Vector3 aim = BodyPosition(enemy);
         if (engine::RagdollPuppet* puppet = enemy.Puppet())
         {
             if (engine::Rigidbody* head = puppet->GetBody("Head"))
                 aim = head->GetTransform().GetPosition();
-            else if (engine::Rigidbody* hips = puppet->GetBody("Hips"))
-                aim = hips->GetTransform().GetPosition();
         }
         // Lead a walking enemy by the projectile's flight time, so the throw meets it.
         if (engine::NavMeshAgent* agent = enemy.Agent(); agent && agent->IsOnNavMesh())
