@@ -1,0 +1,411 @@
+#include "support/GameplayTestSupport.h"
+
+#include "engine/nav/NavMesh.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavMeshHit.h"
+#include "engine/nav/NavMeshLink.h"
+
+#include <cmath>
+#include <set>
+
+using gameplaytest::GameplayTest;
+
+namespace
+{
+    /// A level manager with three assets, a player and the content's zone templates.
+    class LevelManagerTest : public GameplayTest
+    {
+    protected:
+        LevelManagerTest()
+        {
+            for (int i = 0; i < 3; ++i)
+                m_levels.push_back(MakeLevel());
+            m_player = AddPlayer();
+        }
+
+        LevelManager* Manager()
+        {
+            if (!m_manager)
+                m_manager = AddLevelManager(m_levels);
+            return m_manager;
+        }
+
+        /// Builds the level for saved level `level` and places the player, as "menu" does.
+        void Build(int level)
+        {
+            m_save->SetLevel(level);
+            Manager()->Setup();
+        }
+
+        std::vector<std::shared_ptr<Level>> m_levels;
+        Player* m_player = nullptr;
+        LevelManager* m_manager = nullptr;
+    };
+
+    bool Near(const engine::Vector3& a, const engine::Vector3& b, float tolerance = 1e-4f)
+    {
+        return glm::length(a - b) <= tolerance;
+    }
+
+    struct LevelChoice
+    {
+        int SavedLevel;
+        int AssetIndex;
+    };
+
+    class LevelChoiceTest : public LevelManagerTest, public ::testing::WithParamInterface<LevelChoice>
+    {
+    };
+}
+
+TEST_P(LevelChoiceTest, SavedLevelPicksTheAssetCyclically)
+{
+    Build(GetParam().SavedLevel);
+
+    EXPECT_EQ(Manager()->CurrentLevel(), m_levels[static_cast<size_t>(GetParam().AssetIndex)]);
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeAssets, LevelChoiceTest,
+                         ::testing::Values(LevelChoice{1, 0}, LevelChoice{2, 1}, LevelChoice{3, 2}, LevelChoice{4, 0},
+                                           LevelChoice{7, 0}, LevelChoice{12, 2}));
+
+TEST_F(LevelManagerTest, FirstLevelKeepsTheScenesSky)
+{
+    const auto day = Sky("sky-day");
+    engine::RenderSettings::SetSkybox(day);
+
+    Build(1);
+
+    EXPECT_EQ(engine::RenderSettings::GetSkybox(), day);
+}
+
+TEST_F(LevelManagerTest, LaterLevelsTakeASkyOfTheirAsset)
+{
+    const auto day = Sky("sky-day");
+    std::set<const engine::SkyMaterial*> seen;
+    for (int level = 2; level < 14; ++level)
+    {
+        engine::RenderSettings::SetSkybox(day);
+        Build(level);
+        const auto sky = engine::RenderSettings::GetSkybox();
+        const auto& skies = Manager()->CurrentLevel()->Skyboxes;
+        EXPECT_NE(std::find(skies.begin(), skies.end(), sky), skies.end()) << "level " << level;
+        seen.insert(sky.get());
+        Frames(1);
+    }
+    EXPECT_EQ(seen.size(), 2u) << "both skies of the list come up";
+}
+
+TEST_F(LevelManagerTest, WaterFollowsTheAsset)
+{
+    m_levels[0]->ShowWater = true;
+    m_levels[1]->ShowWater = false;
+    engine::GameObject& water = Manager()->GetTransform().Find("Water")->GetGameObject();
+
+    Build(1);
+    EXPECT_TRUE(water.ActiveSelf());
+    Build(2);
+    EXPECT_FALSE(water.ActiveSelf());
+}
+
+TEST_F(LevelManagerTest, DefaultCountGivesThreeZonesChainedAlongZ)
+{
+    m_levels[0]->InitialYOffset = 2.0f;
+    for (int run = 0; run < 8; ++run)
+    {
+        Build(1);
+        const auto& zones = Manager()->Zones();
+        ASSERT_EQ(zones.size(), 3u);
+        EXPECT_TRUE(Near(zones[0]->GetTransform().GetPosition(), engine::Vector3(0, 2, 0)));
+        for (size_t i = 1; i < zones.size(); ++i)
+        {
+            const engine::Vector3 previous = zones[i - 1]->GetTransform().GetPosition();
+            const engine::Vector3 position = zones[i]->GetTransform().GetPosition();
+            EXPECT_FLOAT_EQ(position.x, 0.0f);
+            EXPECT_FLOAT_EQ(position.z, 30.0f * static_cast<float>(i));
+            EXPECT_LE(std::fabs(position.y - previous.y), 5.0f);
+        }
+        Frames(1);
+    }
+}
+
+TEST_F(LevelManagerTest, SidewaysDeviationStaysWithinTheOffset)
+{
+    m_levels[0]->ZoneOffset = engine::Vector3(4, 0, 25);
+    bool leftSeen = false, rightSeen = false;
+    for (int run = 0; run < 8; ++run)
+    {
+        Build(1);
+        const auto& zones = Manager()->Zones();
+        for (size_t i = 1; i < zones.size(); ++i)
+        {
+            const float dx = zones[i]->GetTransform().GetPosition().x - zones[i - 1]->GetTransform().GetPosition().x;
+            EXPECT_LE(std::fabs(dx), 4.0f);
+            EXPECT_FLOAT_EQ(zones[i]->GetTransform().GetPosition().y, 0.0f);
+            leftSeen = leftSeen || dx < 0.0f;
+            rightSeen = rightSeen || dx > 0.0f;
+        }
+        Frames(1);
+    }
+    EXPECT_TRUE(leftSeen && rightSeen) << "the deviation takes either sign";
+}
+
+namespace
+{
+    struct LastZoneCase
+    {
+        const char* Name;
+        int MinZones;
+        int MaxZones;
+        bool EndPrefab;
+        bool Boss;
+        size_t ExpectedZones;
+    };
+
+    class LastZoneTest : public LevelManagerTest, public ::testing::WithParamInterface<LastZoneCase>
+    {
+    };
+}
+
+TEST_P(LastZoneTest, LastZoneTakesTheEndTemplateAndTheBoss)
+{
+    const LastZoneCase& c = GetParam();
+    Level& level = *m_levels[0];
+    level.ZoneCount = Vexa::Types::MinMaxInt(c.MinZones, c.MaxZones);
+    Enemy* boss = EnemyTemplate(3, true);
+    if (c.EndPrefab)
+        level.ZoneEndPrefab = ZoneTemplate("arena-end");
+    if (c.Boss)
+        level.Boss = boss;
+
+    Build(1);
+
+    const auto& zones = Manager()->Zones();
+    ASSERT_EQ(zones.size(), c.ExpectedZones);
+    for (size_t i = 0; i < zones.size(); ++i)
+    {
+        const bool last = i + 1 == zones.size();
+        const std::string expected = (last && c.EndPrefab) ? "ZoneArenaEnd" : "ZoneArena";
+        EXPECT_EQ(zones[i]->GetGameObject().GetName(), expected) << "zone " << i;
+        int bosses = 0;
+        for (const auto& enemy : zones[i]->Enemies())
+            bosses += enemy->IsBoss() ? 1 : 0;
+        EXPECT_EQ(bosses, (last && c.Boss) ? 1 : 0) << "zone " << i;
+        if (last && c.Boss)
+        {
+            EXPECT_TRUE(zones[i]->Enemies().front()->IsBoss()) << "the boss comes first";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LastZoneTest,
+                         ::testing::Values(LastZoneCase{"ThreeWithEndAndBoss", 3, 4, true, true, 3},
+                                           LastZoneCase{"OneWithEndAndBoss", 1, 1, true, true, 1},
+                                           LastZoneCase{"OneWithoutEnd", 1, 1, false, true, 1},
+                                           LastZoneCase{"ThreeWithoutEnd", 3, 4, false, true, 3},
+                                           LastZoneCase{"ThreeWithoutBoss", 3, 4, true, false, 3}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(LevelManagerTest, DecorIsTenToNineteenPiecesOnWholeCoordinatesBeyondTheZones)
+{
+    engine::Transform& decor = *Manager()->GetTransform().Find("Decor");
+    std::set<int> counts;
+    for (int run = 0; run < 12; ++run)
+    {
+        Build(1);
+        Frames(1); // the last level's pieces go at the end of the frame
+        const int count = decor.GetChildCount();
+        EXPECT_GE(count, 10);
+        EXPECT_LE(count, 19);
+        counts.insert(count);
+        for (engine::Transform* piece : decor.Children())
+        {
+            const engine::Vector3 p = piece->GetPosition();
+            EXPECT_EQ(p, glm::round(p)) << "whole coordinates";
+            EXPECT_GE(p.x, -150.0f);
+            EXPECT_LE(p.x, 149.0f);
+            EXPECT_GE(p.y, -20.0f);
+            EXPECT_LE(p.y, 49.0f);
+            EXPECT_GE(p.z, 150.0f);
+            EXPECT_LE(p.z, 299.0f);
+            // A turn about the vertical axis only, by a whole number of degrees.
+            const float yaw = std::round(piece->GetLocalEulerAngles().y);
+            EXPECT_NEAR(std::fabs(glm::dot(piece->GetLocalRotation(), engine::math::Euler(0.0f, yaw, 0.0f))), 1.0f, 1e-5f);
+        }
+    }
+    EXPECT_GT(counts.size(), 1u) << "the count is drawn per level";
+}
+
+TEST_F(LevelManagerTest, RebuildingReplacesTheZonesAndTheirEnemies)
+{
+    Build(1);
+    const Zone* first = Manager()->Zones().front().Get();
+    const Enemy* enemy = first->Enemies().front().Get();
+    engine::Ref<const Zone> oldZone(first);
+    engine::Ref<const Enemy> oldEnemy(enemy);
+
+    Build(1);
+    Frames(1);
+
+    EXPECT_FALSE(oldZone) << "the last level's zones are destroyed";
+    EXPECT_FALSE(oldEnemy) << "and their enemies with them";
+    EXPECT_EQ(Manager()->Zones().size(), 3u);
+    EXPECT_EQ(Manager()->CurrentZoneIndex(), 0);
+}
+
+TEST_F(LevelManagerTest, ZonesGroundIsBakedIntoTheNavigationMesh)
+{
+    // Far enough apart that even turned arenas leave a gap between them.
+    m_levels[0]->ZoneOffset = engine::Vector3(0, 0, 40);
+    Build(1);
+    for (const auto& zone : Manager()->Zones())
+    {
+        engine::NavMeshHit hit;
+        ASSERT_TRUE(engine::NavMesh::SamplePosition(zone->ShootPoint()->GetPosition(), hit, 0.5f));
+        EXPECT_LT(hit.Distance, 0.5f);
+    }
+    // The gap between two zones is no ground.
+    const engine::Vector3 gap = 0.5f * (Manager()->Zones()[0]->GetTransform().GetPosition() +
+                                        Manager()->Zones()[1]->GetTransform().GetPosition());
+    engine::NavMeshHit hit;
+    EXPECT_FALSE(engine::NavMesh::SamplePosition(gap, hit, 1.0f));
+}
+
+TEST_F(LevelManagerTest, NavigationMeshFollowsTheRebuiltLevel)
+{
+    m_levels[0]->ZoneOffset = engine::Vector3(0, 0, 30);
+    m_levels[1]->ZoneOffset = engine::Vector3(0, 0, 60);
+    Build(1);
+    Frames(1);
+    Build(2);
+
+    engine::NavMeshHit hit;
+    EXPECT_TRUE(engine::NavMesh::SamplePosition(Manager()->Zones()[2]->ShootPoint()->GetPosition(), hit, 0.5f));
+    EXPECT_FALSE(engine::NavMesh::SamplePosition(engine::Vector3(0, 0, 30), hit, 0.5f))
+        << "the second zone of the last level is gone from the mesh";
+}
+
+TEST_F(LevelManagerTest, PlayerStandsOnTheFirstShootPoint)
+{
+    Build(1);
+
+    const Zone& first = *Manager()->Zones().front();
+    EXPECT_TRUE(Near(m_player->GetTransform().GetPosition(), first.ShootPoint()->GetPosition()));
+    EXPECT_FALSE(m_player->GetComponent<engine::NavMeshAgent>()->IsEnabled()) << "Setup switches the agent off";
+}
+
+TEST_F(LevelManagerTest, RemainingEnemiesCountsEveryZoneReachedOrNot)
+{
+    Build(1);
+    int total = 0;
+    for (const auto& zone : Manager()->Zones())
+        total += static_cast<int>(zone->Enemies().size());
+    ASSERT_EQ(Manager()->RemainingEnemies(), total);
+
+    Kill(*Manager()->Zones()[2]->Enemies().front());
+
+    EXPECT_EQ(Manager()->RemainingEnemies(), total - 1) << "a death in a zone not reached yet counts";
+}
+
+TEST_F(LevelManagerTest, ClearingTheFirstZoneLaysOneLinkAndSendsThePlayer)
+{
+    Build(1);
+    Frames(12); // the enemies' agents arrive a moment after placement
+    m_states->ChangeState("game");
+    Zone& first = *Manager()->Zones()[0];
+    Zone& second = *Manager()->Zones()[1];
+
+    // Every death but the last leaves the zone standing.
+    for (size_t i = 0; i + 1 < first.Enemies().size(); ++i)
+        Kill(*first.Enemies()[i]);
+    EXPECT_TRUE(Manager()->Links().empty());
+    EXPECT_EQ(Manager()->CurrentZoneIndex(), 0);
+
+    Kill(*first.Enemies().back());
+
+    ASSERT_EQ(Manager()->Links().size(), 1u);
+    const engine::NavMeshLink& link = *Manager()->Links().front();
+    EXPECT_TRUE(Near(link.GetWorldStartPoint(), first.EndPoint()->GetPosition()));
+    EXPECT_TRUE(Near(link.GetWorldEndPoint(), second.ShootPoint()->GetPosition()));
+    EXPECT_EQ(Manager()->CurrentZoneIndex(), 1);
+    EXPECT_EQ(Manager()->GetCurrentZone(), &second);
+    const engine::NavMeshAgent& agent = *m_player->GetComponent<engine::NavMeshAgent>();
+    EXPECT_TRUE(agent.IsEnabled());
+    EXPECT_LT(glm::distance(agent.GetDestination(), second.ShootPoint()->GetPosition()), 0.5f);
+    EXPECT_EQ(m_stateChanges, (std::vector<std::string>{"game"}));
+}
+
+TEST_F(LevelManagerTest, NextZoneStartsOnlyWhenThePlayerArrives)
+{
+    Build(1);
+    Frames(12);
+    m_states->ChangeState("game");
+    Zone& second = *Manager()->Zones()[1];
+    Clear(*Manager()->Zones()[0]);
+    const engine::Vector3 destination = m_player->GetComponent<engine::NavMeshAgent>()->GetDestination();
+
+    const Enemy& waiting = *second.Enemies().front();
+    ASSERT_NE(waiting.Agent(), nullptr);
+    Frames(2);
+    EXPECT_FALSE(waiting.Agent()->HasPath()) << "zone 1 stands while the player is on its way";
+
+    // The walk crosses the link and ends on zone 1's shoot point; the arrival starts the zone.
+    for (int i = 0; i < 600 && !waiting.Agent()->HasPath(); ++i)
+        Frames(1);
+    EXPECT_TRUE(waiting.Agent()->HasPath());
+    EXPECT_LT(glm::distance(m_player->GetTransform().GetPosition(), destination), 0.6f)
+        << "the zone started once the player stood at its shoot point";
+}
+
+TEST_F(LevelManagerTest, ClearingTheLastZoneWinsOnceWithoutALink)
+{
+    Build(1);
+    Frames(12);
+    m_states->ChangeState("game");
+    const auto zones = Manager()->Zones();
+    for (const auto& zone : zones)
+        Clear(*zone);
+
+    EXPECT_EQ(m_stateChanges, (std::vector<std::string>{"game", "success"}));
+    EXPECT_EQ(Manager()->CurrentZoneIndex(), 3);
+    EXPECT_EQ(Manager()->GetCurrentZone(), nullptr);
+    EXPECT_EQ(Manager()->Links().size(), 2u) << "no link leaves the last zone";
+
+    // A later death, and any further check, change nothing.
+    Manager()->CheckZone();
+    EXPECT_EQ(m_stateChanges, (std::vector<std::string>{"game", "success"}));
+    EXPECT_EQ(Manager()->CurrentZoneIndex(), 3);
+}
+
+TEST_F(LevelManagerTest, ZoneCheckCountsDeathsOutsidePlay)
+{
+    Build(1);
+    Clear(*Manager()->Zones()[0]);
+
+    EXPECT_EQ(Manager()->CurrentZoneIndex(), 1) << "the check does not look at the state";
+}
+
+TEST_F(LevelManagerTest, StartZoneIsSafeToRepeatAndDoesNothingAfterTheWin)
+{
+    Build(1);
+    Frames(12);
+    Manager()->StartZone();
+    Manager()->StartZone();
+    const Enemy& enemy = *Manager()->Zones()[0]->Enemies().front();
+    EXPECT_TRUE(enemy.Agent()->HasPath());
+
+    m_levels[0]->ZoneCount = Vexa::Types::MinMaxInt(1, 1);
+    Build(1);
+    Clear(*Manager()->Zones()[0]);
+    Manager()->StartZone();
+    EXPECT_EQ(Manager()->GetCurrentZone(), nullptr);
+}
+
+TEST_F(LevelManagerTest, NoLevelAssetLogsAndBuildsNothing)
+{
+    m_levels.clear();
+    Build(1);
+
+    EXPECT_TRUE(Manager()->Zones().empty());
+    EXPECT_TRUE(m_log.Contains("m_levels holds no level asset"));
+}
