@@ -58,11 +58,10 @@ TEST_F(EnemyTest, SetupDrawsHealthAndSpeedDressesOneSkinAndAddsTheAgentATenthOfA
 {
     LevelSettings settings;
     settings.Health = 2;
-    auto level = std::make_shared<Level>();
-    Enemy* grunt = EnemyTemplate("enemies/grunt", settings);
+    Enemy* grunt = ContentEnemy("enemies/grunt", settings);
     // A leftover model in the template's "Mesh" is replaced by the drawn skin.
     m_engine.GetTemplates().CreateGameObject("Placeholder", grunt->GetTransform().Find("Mesh"));
-    Zone* zone = engine::Instantiate(*ZoneTemplate(0.0f));
+    Zone* zone = engine::Instantiate(*FlatZoneTemplate(0.0f));
     zone->SetupEnemies({grunt}, nullptr, 2);
     ASSERT_EQ(zone->Enemies().size(), 2u);
     Enemy& enemy = *zone->Enemies()[0].Get();

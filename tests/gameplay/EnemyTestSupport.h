@@ -1,42 +1,28 @@
 #pragma once
 
-// The enemy's tests: a headless engine over the game's content (layers, the enemy templates and
-// their skins, the particle registry), every engine and game type registered, a state manager, a
-// bare player, and a level of flat zones assembled by the real level manager from a level asset
-// made in code, so that the zones, their enemies, the navigation mesh and the current zone are
-// those of the game. Frames are real engine frames of 1/60 s.
+// The enemy's tests, on the gameplay fixture (headless engine over the game's content, every type
+// registered, a state manager) with the particle registry, a bare player, and a level of flat zones
+// assembled by the real level manager from a level asset made in code, so that the zones, their
+// enemies, the navigation mesh and the current zone are those of the game. Frames are real engine
+// frames of 1/60 s.
 
-#include "core/CoreTypes.h"
-#include "core/StateManager.h"
-#include "core/support/CoreTestSupport.h"
-#include "engine/anim/AnimationTypes.h"
-#include "engine/assets/ContentLibrary.h"
-#include "engine/fx/EffectTypes.h"
-#include "engine/log/Log.h"
-#include "engine/math/Random.h"
 #include "engine/nav/NavMeshLink.h"
-#include "engine/nav/NavTypes.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/LayerMask.h"
-#include "engine/physics/PhysicsLayers.h"
-#include "engine/physics/PhysicsTypes.h"
 #include "engine/ragdoll/RagdollPuppet.h"
-#include "engine/ragdoll/RagdollTypes.h"
 #include "engine/render/Material.h"
-#include "engine/render/RenderTypes.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 #include "engine/time/Time.h"
 #include "engine/timescale/TimeScaleService.h"
-#include "fx/FxTypes.h"
 #include "gameplay/Enemy.h"
-#include "gameplay/GameplayTypes.h"
 #include "gameplay/Level.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/Player.h"
 #include "gameplay/Zone.h"
+#include "support/GameplayTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -45,28 +31,6 @@
 
 namespace enemytest
 {
-    /// Serves the level made in code under "test/level"; everything else from the content folder.
-    class LevelResolver final : public engine::ContentResolver
-    {
-    public:
-        LevelResolver(engine::ContentLibrary& content, std::shared_ptr<Level> level)
-            : m_content(content), m_level(std::move(level))
-        {
-        }
-        engine::GameObject* LoadPrefab(const std::string& name, std::string& error) override
-        {
-            return m_content.LoadPrefab(name, error);
-        }
-        std::shared_ptr<engine::Asset> LoadAsset(const std::string& name, std::string& error) override
-        {
-            return name == "test/level" ? m_level : m_content.LoadAsset(name, error);
-        }
-
-    private:
-        engine::ContentLibrary& m_content;
-        std::shared_ptr<Level> m_level;
-    };
-
     /// How the test level is laid out.
     struct LevelSettings
     {
@@ -84,63 +48,28 @@ namespace enemytest
     /// Zones are flat 10 x 20 m slabs on "Ground" (top at y = 0, from z = 0 to 20 in the zone's
     /// frame), 30 m apart along z; the player stands on the first zone's shoot point at z = 1 and
     /// each zone has two enemy spawn points at x = -2.5 and +2.5, z = 14, both always used.
-    class EnemyTest : public ::testing::Test
+    class EnemyTest : public gameplaytest::GameplayTest
     {
     protected:
         static constexpr float c_ZoneStep = 30.0f;
         static constexpr float c_SpawnX = 2.5f;
         static constexpr float c_SpawnZ = 14.0f;
 
-        EnemyTest() : m_store(engine::PreferenceStore::OpenInMemory()), m_content(SPELLSLING_CONTENT_DIR)
+        EnemyTest()
         {
-            engine::RegisterAnimationTypes();
-            engine::RegisterEffectTypes();
-            engine::RegisterPhysicsTypes();
-            engine::RegisterNavTypes();
-            engine::RegisterRagdollTypes();
-            engine::RegisterRenderTypes();
-            RegisterCoreTypes();
-            RegisterFxTypes();
-            RegisterGameplayTypes();
-            const engine::PhysicsLayers::LoadResult layers = engine::LoadPhysicsLayers(SPELLSLING_CONTENT_DIR);
-            EXPECT_TRUE(layers.Ok) << layers.Message;
-            engine::ContentLibrary::SetCurrent(&m_content);
-            engine::Prefs::SetStore(&m_store);
-            engine::Random::InitState(4242);
-
-            m_states = Scene().CreateGameObject("StateManager")->AddComponent<Vexa::Core::StateManager>();
             engine::Instantiate(*Prefab("fx/particle-registry"));
             m_player = Scene().CreateGameObject("Player")->AddComponent<Player>();
-            m_levelManager = Scene().CreateGameObject("LevelManager")->AddComponent<LevelManager>();
             Enemy::OnEnemyDeath.Clear();
         }
-
-        ~EnemyTest() override
-        {
-            Enemy::OnEnemyDeath.Clear();
-            engine::Time::SetTimeScale(1.0f);
-            engine::Prefs::SetStore(nullptr);
-            engine::ContentLibrary::SetCurrent(nullptr);
-            engine::PhysicsLayers::SetCurrent(engine::PhysicsLayers());
-        }
-
-        engine::Scene& Scene() { return m_engine.GetScene(); }
-
-        engine::GameObject* Prefab(const std::string& name)
-        {
-            std::string error;
-            engine::GameObject* prefab = m_content.LoadPrefab(name, error);
-            EXPECT_NE(prefab, nullptr) << error;
-            return prefab;
-        }
+        ~EnemyTest() override { Enemy::OnEnemyDeath.Clear(); }
 
         /// A content enemy template with its health and get-up delay pinned.
-        Enemy* EnemyTemplate(const std::string& name, const LevelSettings& settings)
+        Enemy* ContentEnemy(const std::string& name, const LevelSettings& settings)
         {
             Enemy* enemy = Prefab(name)->GetComponent<Enemy>();
             const std::string h = std::to_string(settings.Health);
             const std::string d = std::to_string(settings.GetUpDelay);
-            const std::string error = coretest::SetFields(
+            const std::string error = SetFields(
                 *enemy, "{\"m_health\": {\"min\": " + h + ", \"max\": " + h + "}, \"m_getUpDelay\": {\"min\": " + d +
                             ", \"max\": " + d + "}}");
             EXPECT_EQ(error, "");
@@ -148,7 +77,7 @@ namespace enemytest
         }
 
         /// A zone template in the template store, as described above.
-        Zone* ZoneTemplate(float x)
+        Zone* FlatZoneTemplate(float x)
         {
             engine::Scene& store = m_engine.GetTemplates();
             engine::GameObject* root = store.CreateGameObject("TestZone");
@@ -175,16 +104,15 @@ namespace enemytest
         void BuildLevel(const LevelSettings& settings = {})
         {
             auto level = std::make_shared<Level>();
-            level->ZonePrefabs = {ZoneTemplate(settings.ZoneX)};
+            level->ZonePrefabs = {FlatZoneTemplate(settings.ZoneX)};
             level->ZoneCount = {settings.ZoneCount, settings.ZoneCount};
             level->ZoneOffset = {0.0f, 0.0f, c_ZoneStep};
-            level->Enemies = {EnemyTemplate("enemies/grunt", settings)};
+            level->Enemies = {ContentEnemy("enemies/grunt", settings)};
             if (settings.WithBoss)
-                level->Boss = EnemyTemplate("enemies/boss", settings);
+                level->Boss = ContentEnemy("enemies/boss", settings);
             level->MinimumEnemiesPerZone = 2;
-            level->LinkPrefab = m_engine.GetTemplates().CreateGameObject("Link")->AddComponent<engine::NavMeshLink>();
-            LevelResolver resolver(m_content, level);
-            EXPECT_EQ(coretest::SetFields(*m_levelManager, R"({"m_levels": [{"asset": "test/level"}]})", &resolver), "");
+            level->LinkPrefab = Prefab("level/link")->GetComponent<engine::NavMeshLink>();
+            m_levelManager = AddLevelManager({level});
             m_levelManager->SetupLevel();
             ASSERT_EQ(m_levelManager->Zones().size(), static_cast<size_t>(settings.ZoneCount));
             m_player->GetTransform().SetPosition(m_levelManager->Zones()[0]->ShootPoint()->GetPosition());
@@ -235,7 +163,6 @@ namespace enemytest
 
         void SetState(const char* state) { m_states->ChangeState(state); }
 
-        void Frames(int count) { m_engine.RunFrames(count); }
         /// Runs frames until `seconds` of game time have passed (the slow motion stretches them).
         void GameSeconds(double seconds)
         {
@@ -246,11 +173,6 @@ namespace enemytest
 
         engine::TimeScaleService& SlowMotion() { return m_engine.GetSystem<engine::TimeScaleService>(); }
 
-        engine::LogCapture m_log;
-        engine::Engine m_engine;
-        engine::PreferenceStore m_store;
-        engine::ContentLibrary m_content;
-        Vexa::Core::StateManager* m_states = nullptr;
         Player* m_player = nullptr;
         LevelManager* m_levelManager = nullptr;
     };
