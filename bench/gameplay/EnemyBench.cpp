@@ -7,26 +7,18 @@
 // player and walk at most 2 m/s, so they are still on their way when the timing ends. Allocations
 // are counted over the timed frames only.
 
-#include "core/CoreTypes.h"
+#include "app/GameTypes.h"
 #include "core/StateManager.h"
-#include "engine/anim/AnimationTypes.h"
 #include "engine/assets/ContentLibrary.h"
 #include "engine/math/Random.h"
 #include "engine/nav/NavMeshAgent.h"
-#include "engine/nav/NavTypes.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/LayerMask.h"
-#include "engine/physics/PhysicsLayers.h"
-#include "engine/physics/PhysicsTypes.h"
-#include "engine/ragdoll/RagdollTypes.h"
-#include "engine/render/RenderTypes.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
-#include "fx/FxTypes.h"
 #include "gameplay/Enemy.h"
-#include "gameplay/GameplayTypes.h"
 #include "gameplay/Player.h"
 #include "gameplay/Zone.h"
 
@@ -50,22 +42,15 @@ namespace
     public:
         Strip() : m_content(SPELLSLING_CONTENT_DIR)
         {
-            RegisterCoreTypes();
-            engine::RegisterPhysicsTypes();
-            engine::RegisterNavTypes();
-            engine::RegisterRagdollTypes();
-            engine::RegisterAnimationTypes();
-            engine::RegisterRenderTypes();
-            RegisterFxTypes();
-            RegisterGameplayTypes();
+            spellsling::RegisterGameTypes();
+            std::string error;
+            ok = spellsling::ConfigureContent(m_content, error);
             engine::Random::InitState(11);
-            ok = engine::LoadPhysicsLayers(SPELLSLING_CONTENT_DIR).Ok;
             engine::ContentLibrary::SetCurrent(&m_content);
             engine::Scene& scene = m_engine.GetScene();
             m_states = scene.CreateGameObject("StateManager")->AddComponent<Vexa::Core::StateManager>();
             scene.CreateGameObject("Player")->AddComponent<Player>();
 
-            std::string error;
             engine::GameObject* registry = m_content.LoadPrefab("fx/particle-registry", error);
             engine::GameObject* grunt = m_content.LoadPrefab("enemies/grunt", error);
             ok = ok && registry && grunt;
