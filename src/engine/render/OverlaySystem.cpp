@@ -2,6 +2,7 @@
 
 #include "engine/render/Gizmos.h"
 #include "engine/render/Gui.h"
+#include "engine/render/RenderSystem.h"
 
 #include <algorithm>
 
@@ -102,6 +103,8 @@ namespace engine
 
     int Gui::AddHandler(std::function<void()> handler)
     {
+        // The overlay is drawn by the renderer's passes; make sure there is one, camera or not.
+        Engine::Get().GetSystem<RenderSystem>();
         return Engine::Get().GetSystem<OverlaySystem>().AddGuiHandler(std::move(handler));
     }
 
