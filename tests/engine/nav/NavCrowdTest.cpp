@@ -283,6 +283,27 @@ namespace engine::test
                     m_world.Mesh.FindPath(m_crowd.Position(agent), c_OnB).Length(), 0.2f);
     }
 
+    // An agent closing on another that stands on its goal (an enemy walking at the waiting player)
+    // must get there, not stop where avoidance first sees the way blocked: that is its speed times
+    // the avoidance horizon away, well outside the two radii.
+    TEST_F(NavCrowdTest, SlowAgentReachesANeighbourStandingOnItsDestination)
+    {
+        const glm::vec3 goal{0.0f, 0.0f, 12.0f};
+        NavAgentParams standing;
+        standing.Radius = 0.4f;
+        const NavAgentId player = m_crowd.AddAgent(goal, standing);
+        NavAgentParams slow;
+        slow.Speed = 1.2f;
+        const NavAgentId enemy = m_crowd.AddAgent(c_OnA, slow);
+        ASSERT_TRUE(m_crowd.SetDestination(enemy, goal));
+
+        m_world.Step(60 * 15);
+        const glm::vec3 at = m_crowd.Position(enemy);
+        const glm::vec3 other = m_crowd.Position(player);
+        EXPECT_LT(glm::distance(glm::vec2(at.x, at.z), glm::vec2(other.x, other.z)), 0.8f)
+            << "stopped at z = " << at.z;
+    }
+
     // ---------------------------------------------------------------------------------------------
     // Enabling, placing, ids
 

@@ -365,7 +365,11 @@ namespace engine::detail
             dtVset(editable->nvel, 0.0f, 0.0f, 0.0f);
             return;
         }
-        if (seesEnd && estimate <= std::max(c_MinFinalApproach, c_FinalApproachRadii * slot.Params.Radius))
+        // Avoidance looks its horizon ahead: an agent within that much walking of a neighbour that
+        // stands on its goal (an enemy closing on the waiting player) finds every way forward
+        // blocked and stops there, so the final approach starts at least that far out.
+        const float horizon = Crowd->getObstacleAvoidanceParams(0)->horizTime * slot.Params.Speed;
+        if (seesEnd && estimate <= std::max({c_MinFinalApproach, c_FinalApproachRadii * slot.Params.Radius, horizon}))
             SetFinalApproach(slot, true);
         const float threshold = std::max(slot.Params.StoppingDistance, c_ArrivalTolerance);
         if (estimate > threshold)
