@@ -15,6 +15,7 @@
 #include "gameplay/Enemy.h"
 #include "gameplay/GameplayTypes.h"
 #include "gameplay/LevelManager.h"
+#include "tools/ToolsTypes.h"
 #include "ui/UiTypes.h"
 #include "core/StateManager.h"
 #include "engine/app/EventLog.h"
@@ -42,6 +43,7 @@ namespace spellsling
         RegisterUiTypes();
         RegisterGameplayTypes();
         RegisterAnalyticsTypes();
+        RegisterToolsTypes();
     }
 
     bool ConfigureContent(engine::ContentLibrary& content, std::string& error)

@@ -58,12 +58,12 @@ TEST_F(IdListResources, StateIdsLoadByNameFromTheResourceFolder)
     EXPECT_EQ(ids->Ids, (std::vector<std::string>{"menu", "game", "success", "failed"}));
 }
 
-TEST_F(IdListResources, PoolIdsListTheFourSpellProjectilesAndTheHeadshotText)
+TEST_F(IdListResources, PoolIdsListTheFourSpellProjectilesThePlainOneAndTheHeadshotText)
 {
     auto ids = engine::Resources::Load<PoolIds>("PoolIds");
     ASSERT_TRUE(ids);
     EXPECT_EQ(ids->Ids, (std::vector<std::string>{"bullet-leviosa", "bullet-petrificus", "bullet-glacius",
-                                                  "bullet-incendio", "headshot-text"}));
+                                                  "bullet-incendio", "bullet", "headshot-text"}));
 }
 
 TEST_F(IdListResources, ContentOverridesTheDefaultIds)

@@ -3,7 +3,7 @@
 #include "engine/anim/HumanoidRig.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 
 #include <algorithm>
 #include <functional>
@@ -40,10 +40,17 @@ namespace engine::test
         ASSERT_NE(hips, nullptr) << "\"Hips\" is a child of the puppet's object";
         EXPECT_EQ(skin.Puppet->GetBody("Hips"), hips->GetGameObject().GetComponent<Rigidbody>());
 
-        // What the enemy dresses with: the first renderer at or below the animator's object.
-        MeshRenderer* body = skin.Character->GetGameObject().GetComponentInChildren<MeshRenderer>();
+        // What the enemy dresses with: the first renderer at or below the animator's object, the
+        // one that draws the whole body, every part on a bone of the character.
+        auto* body = dynamic_cast<SkinnedMeshRenderer*>(skin.Character->GetGameObject().GetComponentInChildren<Renderer>());
         ASSERT_NE(body, nullptr);
         EXPECT_NE(body->GetMaterial(), nullptr);
+        EXPECT_EQ(body->PartCount(), 15);
+        for (int i = 0; i < body->PartCount(); ++i)
+        {
+            ASSERT_NE(body->PartBone(i), nullptr) << body->GetParts()[static_cast<size_t>(i)].Bone;
+            EXPECT_TRUE(body->PartBone(i)->IsChildOf(*skin.Character));
+        }
         for (const char* parameter : {"isWalking", "isBurning"})
             EXPECT_TRUE(skin.Controller->HasParameter(parameter)) << parameter;
         // Every bone of the animator's rig is there to be animated.
