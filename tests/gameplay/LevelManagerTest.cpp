@@ -337,8 +337,17 @@ TEST_F(LevelManagerTest, ClearingTheFirstZoneLaysOneLinkAndSendsThePlayer)
     EXPECT_EQ(m_stateChanges, (std::vector<std::string>{"game"}));
 }
 
-TEST_F(LevelManagerTest, NextZoneStartsOnlyWhenThePlayerArrives)
+namespace
 {
+    /// Travel between zones on foot (false) or by jumping across the link (true).
+    class ZoneTravelTest : public LevelManagerTest, public ::testing::WithParamInterface<bool>
+    {
+    };
+}
+
+TEST_P(ZoneTravelTest, NextZoneStartsOnlyWhenThePlayerArrives)
+{
+    m_levels[0]->JumpBetweenZones = GetParam();
     Build(1);
     Frames(12);
     m_states->ChangeState("game");
@@ -351,13 +360,21 @@ TEST_F(LevelManagerTest, NextZoneStartsOnlyWhenThePlayerArrives)
     Frames(2);
     EXPECT_FALSE(waiting.Agent()->HasPath()) << "zone 1 stands while the player is on its way";
 
-    // The walk crosses the link and ends on zone 1's shoot point; the arrival starts the zone.
+    // The travel crosses the link and ends on zone 1's shoot point; the arrival starts the zone.
+    bool jumped = false;
     for (int i = 0; i < 600 && !waiting.Agent()->HasPath(); ++i)
+    {
         Frames(1);
+        jumped = jumped || m_player->IsJumping();
+    }
+    EXPECT_EQ(jumped, GetParam());
     EXPECT_TRUE(waiting.Agent()->HasPath());
     EXPECT_LT(glm::distance(m_player->GetTransform().GetPosition(), destination), 0.6f)
         << "the zone started once the player stood at its shoot point";
 }
+
+INSTANTIATE_TEST_SUITE_P(WalkAndJump, ZoneTravelTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Jump" : "Walk"); });
 
 TEST_F(LevelManagerTest, ClearingTheLastZoneWinsOnceWithoutALink)
 {
