@@ -41,6 +41,8 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 
+#include "AllocationCount.h"
+
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -60,6 +62,8 @@ namespace
     constexpr float c_Step = PhysicsWorld::c_FixedStep;
     // Steps allowed for a pile to fall asleep before the settled figures are taken.
     constexpr int c_MaxSettleSteps = 6000;
+    // Steps after which a scene counts as warm (its buffers grown to size).
+    constexpr int c_WarmSteps = 10;
     // Every collapsing ragdoll starts with its chest moving, so that it does not stand balanced for
     // a while on numerical noise (which differs between the builds of a scene). Diagonally, so that
     // each falls into the gap between its neighbours rather than onto the next one in its row.
@@ -668,18 +672,29 @@ namespace
         const int n = static_cast<int>(state.range(0));
         double totalSeconds = 0.0;
         long long steps = 0;
+        long long warmAllocations = 0;
+        long long warmSteps = 0;
         for (auto _ : state)
         {
             Scene scene(n);
             const double start = ThreadSeconds();
+            long long allocationsBefore = 0;
             for (int i = 0; i < Steps; ++i)
+            {
+                // The first steps fill the scratch buffers; after that a step should allocate nothing.
+                if (i == c_WarmSteps)
+                    allocationsBefore = AllocationCount();
                 scene.Step();
+            }
             const double seconds = ThreadSeconds() - start;
+            warmAllocations += AllocationCount() - allocationsBefore;
+            warmSteps += Steps - c_WarmSteps;
             state.SetIterationTime(seconds);
             totalSeconds += seconds;
             steps += Steps;
         }
         state.counters["ms_per_step"] = 1000.0 * totalSeconds / static_cast<double>(steps);
+        state.counters["warm_allocs_per_step"] = static_cast<double>(warmAllocations) / static_cast<double>(warmSteps);
         state.counters["bodies"] = 11.0 * n;
     }
 
@@ -727,14 +742,22 @@ namespace
         b->Arg(10)->Arg(30)->Arg(136)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
 
-    // The engine's scene and the plain one must be the same simulation, or their costs cannot be
-    // compared: both are stepped side by side and every body must stand in the same place after
-    // 100 and after 600 steps (reported as the largest gap, in metres).
-    void BM_RagdollPlainSameSimulation(benchmark::State& state)
+    // The engine's scene beside the plain one, stepped in turns so that both see the same machine
+    // (on a shared machine the speed of a core changes from one second to the next). They must be
+    // the same simulation, or their costs cannot be compared: every body must stand in the same
+    // place after 100 and after 600 steps (the largest gap is reported, in metres). Reports the
+    // mean CPU ms per step of each over the first 100 and over all 600 steps, and the engine's
+    // overhead in percent of the plain step.
+    void BM_RagdollVsPlain(benchmark::State& state)
     {
         const int n = static_cast<int>(state.range(0));
+        double engineSeconds100 = 0.0;
+        double plainSeconds100 = 0.0;
+        double engineSeconds = 0.0;
+        double plainSeconds = 0.0;
         double gap100 = 0.0;
         double gap600 = 0.0;
+        long long runs = 0;
         for (auto _ : state)
         {
             PlainRagdollScene plain(n);
@@ -749,17 +772,41 @@ namespace
                     most = std::max(most, static_cast<double>(glm::length(a[i] - b[i])));
                 return std::isnan(most) ? static_cast<double>(INFINITY) : most;
             };
-            const double start = ThreadSeconds();
+            double engineRun = 0.0;
             for (int i = 1; i <= 600; ++i)
             {
-                plain.Step();
-                engine.Step();
+                // Each goes first every other step, so neither always finds the caches warm.
+                const bool engineFirst = i % 2 == 0;
+                for (int turn = 0; turn < 2; ++turn)
+                {
+                    const bool engineTurn = (turn == 0) == engineFirst;
+                    const double start = ThreadSeconds();
+                    if (engineTurn)
+                        engine.Step();
+                    else
+                        plain.Step();
+                    const double seconds = ThreadSeconds() - start;
+                    (engineTurn ? engineSeconds : plainSeconds) += seconds;
+                    if (engineTurn)
+                        engineRun += seconds;
+                    if (i <= 100)
+                        (engineTurn ? engineSeconds100 : plainSeconds100) += seconds;
+                }
                 if (i == 100)
-                    gap100 = largestGap();
+                    gap100 = std::max(gap100, largestGap());
             }
-            gap600 = largestGap();
-            state.SetIterationTime(ThreadSeconds() - start);
+            gap600 = std::max(gap600, largestGap());
+            state.SetIterationTime(engineRun);
+            ++runs;
         }
+        const double steps = 600.0 * static_cast<double>(runs);
+        const double steps100 = 100.0 * static_cast<double>(runs);
+        state.counters["ms_per_step_100"] = 1000.0 * engineSeconds100 / steps100;
+        state.counters["plain_ms_per_step_100"] = 1000.0 * plainSeconds100 / steps100;
+        state.counters["overhead_pct_100"] = 100.0 * (engineSeconds100 / plainSeconds100 - 1.0);
+        state.counters["ms_per_step_600"] = 1000.0 * engineSeconds / steps;
+        state.counters["plain_ms_per_step_600"] = 1000.0 * plainSeconds / steps;
+        state.counters["overhead_pct_600"] = 100.0 * (engineSeconds / plainSeconds - 1.0);
         state.counters["gap_m_100"] = gap100;
         state.counters["gap_m_600"] = gap600;
         // A millimetre apart after 600 steps is already another collapse.
@@ -782,7 +829,7 @@ namespace
     void BM_RagdollStandStep(benchmark::State& state) { RagdollSteps<LivingSkins, 300>(state); }
     void BM_RagdollPlainStandStep(benchmark::State& state) { RagdollSteps<DrivenPlain, 300>(state); }
 
-    BENCHMARK(BM_RagdollPlainSameSimulation)->Apply(RagdollArgs)->Iterations(1);
+    BENCHMARK(BM_RagdollVsPlain)->Apply(RagdollArgs);
     BENCHMARK(BM_RagdollStep100)->Apply(RagdollArgs);
     BENCHMARK(BM_RagdollPlainStep100)->Apply(RagdollArgs);
     BENCHMARK(BM_RagdollWorldStep100)->Apply(RagdollArgs);
