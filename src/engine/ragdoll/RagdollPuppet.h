@@ -103,6 +103,8 @@ namespace engine
             int Parent = -1;
             /// The muscle that shows it, or -1.
             int Muscle = -1;
+            /// Some later bone hangs straight from it, so its turn is needed on the way down.
+            bool Carries = false;
         };
 
         /// A bone's world pose and the scale its children's placements are stretched by.
