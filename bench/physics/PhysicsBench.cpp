@@ -10,13 +10,14 @@
 // Builds of each scene: "Ragdoll" is the game's way, copies of the shipped humanoid skin in a
 // running engine (components, PhysicsSystem, puppet drive and transform sync; one engine frame of
 // exactly one fixed step per step, with the skins' animators and renderers switched off so the
-// figure is the physics alone). "RagdollWorld" steps that same scene's physics world alone: the
-// very same simulation, so the difference is what the engine layer costs on top of it (between
-// separately built scenes the collapse differs by chance, and so does the work of the contacts).
-// "Server" builds the same bodies straight on the physics server;
-// "Plain" with Bullet calls only, with the same settings as the engine (joint limit bias, box
-// margins, bounds refreshed for awake objects only, the skin's damping), and for "Stand" the same
-// velocity drive written against Bullet, so that the differences are the engine's own costs.
+// figure is the physics alone). "RagdollWorld" steps that same scene's physics world alone.
+// "RagdollPlain" is that same scene with Bullet calls only: the skins' own parts, surfaces, filters
+// and joint frames, given to Bullet in the order the engine gives them, so that it is the very
+// same simulation (every body in the same place after 600 steps, which "RagdollVsPlain" checks
+// while it steps both in turns) and the difference is the engine's own cost. "RagdollServer"
+// builds the engine's humanoid rig straight on the physics server (a different rig and collapse).
+// For "Stand" the plain scene drives its bodies with the same velocity drive written against
+// Bullet. The ragdoll steps also report `warm_allocs_per_step`, what a step allocates once warm.
 
 #include "engine/anim/AnimationTypes.h"
 #include "engine/anim/Animator.h"
