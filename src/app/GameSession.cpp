@@ -8,6 +8,8 @@
 #include "engine/math/Random.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/Gizmos.h"
+#include "engine/scene/GameObject.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/haptics/Haptics.h"
 #include "engine/ui/Screen.h"
@@ -15,12 +17,14 @@
 #include "engine/window/Window.h"
 #include "engine/scene/Engine.h"
 #include "engine/time/Time.h"
+#include "tools/IconCapture.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -66,6 +70,8 @@ namespace spellsling
             return RunHeadless();
         if (m_options.Command == "shot")
             return Shot();
+        if (m_options.Command == "icons")
+            return Icons();
         if (m_options.Command == "play")
             return m_options.Headless ? RunHeadless() : RunWindow();
         std::fprintf(stderr, "spellsling: '%s' is not available in this build yet\n", m_options.Command.c_str());
@@ -116,7 +122,7 @@ namespace spellsling
         return true;
     }
 
-    int GameSession::Boot()
+    int GameSession::Boot(const std::string& scene)
     {
         if (!m_options.ScriptFile.empty())
         {
@@ -178,15 +184,65 @@ namespace spellsling
 
         AttachEventLog();
         std::string error;
-        if (!m_content->LoadScene("main", error))
+        if (!m_content->LoadScene(scene, error))
         {
             std::fprintf(stderr, "error: %s\n", error.c_str());
             return 2;
         }
+        ApplyDeveloperViews();
         AttachSceneEvents();
         if (!m_options.ScriptFile.empty())
             m_script.Attach();
         return 0;
+    }
+
+    void GameSession::ApplyDeveloperViews()
+    {
+        if (m_options.Gizmos)
+            engine::Gizmos::SetEnabled(true);
+        if (m_options.Fps)
+        {
+            // The display waits switched off in the scene, so players never see it.
+            if (engine::GameObject* display = m_engine->GetScene().Find("FPSDisplay"))
+                display->SetActive(true);
+            else
+                engine::Log::Warning("--fps: the scene has no FPSDisplay object");
+        }
+    }
+
+    int GameSession::Icons()
+    {
+        // The folder is checked before anything is loaded, so a typo costs nothing.
+        const std::string& out = m_options.Out;
+        std::error_code ec;
+        fs::create_directories(out, ec);
+        if (ec || !fs::is_directory(out) || ::access(out.c_str(), W_OK) != 0)
+        {
+            std::fprintf(stderr, "spellsling: error: --out %s: the folder cannot be written\n", out.c_str());
+            return 2;
+        }
+        if (int status = BootOffscreen("tools/icons"))
+            return status;
+        auto* capture = m_engine->GetScene().FindObjectOfType<IconCapture>();
+        if (!capture)
+        {
+            std::fprintf(stderr, "error: tools/icons.json: no IconCapture in the scene\n");
+            return 2;
+        }
+        IconCapture::SetScreenshotsFolder(out);
+        capture->StartRoutine("CaptureScreenshots", capture->CaptureScreenshots());
+        // About a second per model; the bound only stops a run that never ends.
+        const int limit = 600 + 120 * static_cast<int>(capture->ModelsList.size());
+        for (int frame = 0; frame < limit && capture->RunningRoutineCount("CaptureScreenshots") > 0; ++frame)
+            m_engine->RunFrames(1);
+        IconCapture::SetScreenshotsFolder(IconCapture::c_DefaultFolder);
+        if (capture->RunningRoutineCount("CaptureScreenshots") > 0)
+        {
+            std::fprintf(stderr, "spellsling: error: the icon capture did not finish\n");
+            return 1;
+        }
+        std::printf("wrote %d icon pictures to %s\n", capture->WrittenCaptures(), out.c_str());
+        return capture->FailedCaptures() > 0 ? 1 : 0;
     }
 
     int GameSession::RunWindow()
@@ -212,19 +268,27 @@ namespace spellsling
         return 0;
     }
 
-    int GameSession::Shot()
+    int GameSession::BootOffscreen(const std::string& scene)
     {
         if (!ConfigureScreen(540, 960))
             return 2;
-        if (int status = Boot())
+        if (int status = Boot(scene))
             return status;
         std::string error;
-        auto& render = m_engine->GetSystem<engine::RenderSystem>();
-        if (!render.StartOffscreen(error))
+        if (!m_engine->GetSystem<engine::RenderSystem>().StartOffscreen(error))
         {
             std::fprintf(stderr, "spellsling: offscreen rendering is not available: %s\n", error.c_str());
             return 1;
         }
+        return 0;
+    }
+
+    int GameSession::Shot()
+    {
+        if (int status = BootOffscreen("main"))
+            return status;
+        std::string error;
+        auto& render = m_engine->GetSystem<engine::RenderSystem>();
         // The first frame enters the menu; then the asked-for state, and time for its screen to fade in.
         m_engine->RunFrames(1);
         if (m_options.State != "menu")

@@ -31,10 +31,15 @@ namespace spellsling
         int RunHeadless();
         int RunWindow();
         int Shot();
+        int Icons();
+        /// Switches on the developer views asked for on the command line.
+        void ApplyDeveloperViews();
         /// Applies --size and --safe-area to the screen; false (after a message) when malformed.
         bool ConfigureScreen(int defaultWidth, int defaultHeight);
         /// Engine, types, content check, data folder, store, events, scene. Returns 0 or a status.
-        int Boot();
+        int Boot(const std::string& scene = "main");
+        /// `Boot` on a 540 x 960 screen with the offscreen renderer started.
+        int BootOffscreen(const std::string& scene);
         std::string ResolveContentDir() const;
         std::string ResolveDataDir() const;
 

@@ -12,6 +12,7 @@
 #include "engine/render/RenderTypes.h"
 #include "engine/ui/CanvasTypes.h"
 #include "fx/FxTypes.h"
+#include "tools/ToolsTypes.h"
 #include "ui/UiTypes.h"
 #include "core/StateManager.h"
 #include "engine/app/EventLog.h"
@@ -36,6 +37,7 @@ namespace spellsling
         RegisterFxTypes();
         RegisterUiTypes();
         RegisterAnalyticsTypes();
+        RegisterToolsTypes();
     }
 
     bool ConfigureContent(engine::ContentLibrary& content, std::string& error)

@@ -30,5 +30,8 @@ namespace spellsling
         // shot / icons
         std::string State = "menu";
         std::string Out;
+        // developer views (play, shot)
+        bool Gizmos = false;
+        bool Fps = false;
     };
 }

@@ -41,6 +41,12 @@ namespace spellsling
         AddCommonOptions(app, o);
 
         CLI::App* play = app.add_subcommand("play", "Play the game in a window (the default)");
+        // Developer views: markers on the gizmo objects, the frame-time display.
+        for (CLI::App* cmd : {&app, play})
+        {
+            cmd->add_flag("--gizmos", o.Gizmos, "Draw the developer markers (gizmos)");
+            cmd->add_flag("--fps", o.Fps, "Show the frame-time display");
+        }
         CLI::App* run = app.add_subcommand("run", "Run the main scene without input");
         auto* frames = run->add_option("--frames", o.Frames, "Number of frames to run")->check(CLI::PositiveNumber);
         run->add_option("--seconds", o.Seconds, "Seconds of game time to run")
@@ -58,6 +64,8 @@ namespace spellsling
         shot->add_option("--state", o.State, "menu, game, success or failed")
             ->check(CLI::IsMember({"menu", "game", "success", "failed"}));
         shot->add_option("--out", o.Out, "PNG file to write")->required();
+        shot->add_flag("--gizmos", o.Gizmos, "Draw the developer markers (gizmos)");
+        shot->add_flag("--fps", o.Fps, "Show the frame-time display");
         CLI::App* icons = app.add_subcommand("icons", "Render icon pictures of the models");
         icons->add_option("--out", o.Out, "Folder for the PNG files")->required();
         CLI::App* validate = app.add_subcommand("validate", "Check every content file");

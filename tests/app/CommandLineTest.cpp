@@ -1,3 +1,6 @@
+#include "engine/render/PixelBuffer.h"
+#include "engine/render/Png.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -206,5 +209,59 @@ TEST_F(CommandLineTest, BrokenLayerTableIsRefusedWithItsLine)
                                 content.string() + "'");
     EXPECT_EQ(r.Status, 2);
     EXPECT_NE(r.Output.find("layers.json:2"), std::string::npos) << r.Output;
+    EXPECT_FALSE(fs::exists(m_data));
+}
+
+TEST_F(CommandLineTest, IconsRendersEveryModelToATransparentPngInTheOutFolder)
+{
+    const fs::path out = m_tmp / "icons" / "nested";
+    const fs::path workingFolder = fs::current_path() / "Screenshots";
+    const bool hadWorkingFolder = fs::exists(workingFolder);
+    RunResult r = RunSpellsling("icons --out '" + out.string() + "' " + Common());
+    if (r.Output.find("offscreen rendering is not available") != std::string::npos)
+        GTEST_SKIP() << r.Output;
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_NE(r.Output.find("STARTING CAPTURE"), std::string::npos);
+    EXPECT_NE(r.Output.find("Screenshots complete"), std::string::npos);
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(out))
+    {
+        ++files;
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.rfind("HumanoidSkin-", 0), 0u) << name;
+        EXPECT_EQ(entry.path().extension(), ".png");
+        engine::PixelBuffer pixels;
+        std::string error;
+        ASSERT_TRUE(engine::Png::Read(entry.path().string(), pixels, error)) << error;
+        ASSERT_EQ(pixels.Width, 256);
+        ASSERT_EQ(pixels.Height, 256);
+        // A clear background around a solid model.
+        EXPECT_EQ(pixels.GetPixel(0, 0).a, 0);
+        EXPECT_EQ(pixels.GetPixel(255, 255).a, 0);
+        int opaque = 0;
+        for (int y = 0; y < pixels.Height; ++y)
+            for (int x = 0; x < pixels.Width; ++x)
+                opaque += pixels.GetPixel(x, y).a == 255;
+        EXPECT_GT(opaque, 256 * 256 / 20);
+    }
+    EXPECT_EQ(files, 1);
+    EXPECT_NE(r.Output.find("wrote 1 icon pictures to " + out.string()), std::string::npos);
+    // Nothing lands in the working directory's folder.
+    if (!hadWorkingFolder)
+    {
+        EXPECT_FALSE(fs::exists(workingFolder));
+    }
+}
+
+TEST_F(CommandLineTest, IconsRefusesAnOutFolderItCannotWrite)
+{
+    const fs::path file = m_tmp / "taken";
+    std::ofstream(file) << "x";
+    for (const std::string& folder : {std::string("/proc/spellsling-icons"), file.string()})
+    {
+        RunResult r = RunSpellsling("icons --out '" + folder + "' " + Common());
+        EXPECT_EQ(r.Status, 2) << r.Output;
+        EXPECT_EQ(r.Output, "spellsling: error: --out " + folder + ": the folder cannot be written\n");
+    }
     EXPECT_FALSE(fs::exists(m_data));
 }

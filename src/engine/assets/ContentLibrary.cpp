@@ -323,7 +323,8 @@ namespace engine
 
     bool ContentLibrary::LoadScene(const std::string& name, std::string& error)
     {
-        std::string display = "scenes/" + name + ".json";
+        // A bare name is a game scene; a path names a scene elsewhere (the tools' scenes).
+        std::string display = (name.find('/') == std::string::npos ? "scenes/" + name : name) + ".json";
         ContentValue doc;
         if (!ContentValue::ParseFile(m_dir + "/" + display, display, doc, error))
             return false;
@@ -400,7 +401,7 @@ namespace engine
                 if (!LoadPrefab(stem.substr(8), error))
                     errors.push_back(error);
             }
-            else if (relStr.rfind("scenes/", 0) == 0)
+            else if (relStr.rfind("scenes/", 0) == 0 || relStr.rfind("tools/", 0) == 0)
             {
                 // A scene is checked by building it into the template store, where nothing runs.
                 ContentValue doc;

@@ -36,7 +36,8 @@ namespace engine
         /// Data asset from `resources/`.
         std::shared_ptr<Asset> LoadResource(const std::string& name, std::string& error);
 
-        /// Loads a scene file (`scenes/main.json`) into the running scene: every object is created,
+        /// Loads a scene file (`scenes/main.json` for "main", `tools/icons.json` for "tools/icons",
+        /// and checked like the game's scenes) into the running scene: every object is created,
         /// then every object wakes in file order. Returns false with `error` and leaves the scene
         /// without the file's objects on failure.
         bool LoadScene(const std::string& name, std::string& error);

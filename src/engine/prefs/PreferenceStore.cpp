@@ -15,7 +15,14 @@ namespace engine
     {
         const std::string c_MemoryOnly = "; preferences are kept in memory only";
 
-        std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+        std::string Quoted(const std::filesystem::path& path)
+        {
+            // Appended piece by piece: GCC 12 misreads `"'" + string` as an overlapping copy.
+            std::string quoted(1, '\'');
+            quoted += path.string();
+            quoted += '\'';
+            return quoted;
+        }
     }
 
     PreferenceStore::PreferenceStore() = default;

@@ -4,6 +4,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/OverlaySystem.h"
 #include "engine/render/PixelBuffer.h"
 #include "engine/render/Png.h"
 #include "engine/render/RenderSurface.h"
@@ -83,6 +84,8 @@ namespace engine
         void DrawCamera(const Camera& camera, int width, int height)
         {
             detail::BuildCameraFrame(camera, width, height, Sources(camera), Frame);
+            if (auto* overlay = Engine::Get().FindSystem<OverlaySystem>(); overlay && overlay->GizmosEnabled())
+                AddGizmos(overlay->RunGizmoPass());
             ++Stats.Cameras;
             if (Device)
             {
@@ -95,6 +98,23 @@ namespace engine
                 Stats.TransparentInstances += static_cast<int>(Frame.Transparent.size());
                 Stats.Particles += static_cast<int>(Frame.Particles.size());
                 Stats.WorldTexts += static_cast<int>(Frame.Texts.size());
+            }
+        }
+
+        /// Marker spheres go in unlit, so their colour reads the same from every side.
+        void AddGizmos(const std::vector<OverlaySystem::PlacedSphere>& spheres)
+        {
+            for (const OverlaySystem::PlacedSphere& sphere : spheres)
+            {
+                detail::MeshInstance instance;
+                const float diameter = sphere.Radius * 2.0f;
+                instance.Model[0] = {diameter, 0.0f, 0.0f, 0.0f};
+                instance.Model[1] = {0.0f, diameter, 0.0f, 0.0f};
+                instance.Model[2] = {0.0f, 0.0f, diameter, 0.0f};
+                instance.Model[3] = Vector4(sphere.Center, 1.0f);
+                instance.Tint = {sphere.Tint.r, sphere.Tint.g, sphere.Tint.b, 1.0f};
+                instance.Emission = {0.0f, 0.0f, 0.0f, 0.0f};
+                Frame.Opaque[static_cast<size_t>(PrimitiveType::Sphere)].push_back(instance);
             }
         }
 
@@ -143,6 +163,14 @@ namespace engine
                     Stats.UIElements += static_cast<int>(list.size());
                     Stats.Particles += static_cast<int>(CanvasParticles.size());
                 }
+            }
+            if (auto* overlay = Engine::Get().FindSystem<OverlaySystem>())
+            {
+                const auto& labels = overlay->RunGuiPass(Screen::Width(), Screen::Height());
+                if (Device)
+                    Device->DrawOverlay(labels, Screen::Width(), Screen::Height(), width, height, Stats);
+                else
+                    Stats.UIElements += static_cast<int>(labels.size());
             }
             Stats.Frames = ++Frames;
         }

@@ -1,0 +1,6 @@
+list(APPEND SPELLSLING_GAME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureScreenshot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FPSDisplay.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Gizmo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IconCapture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ToolsTypes.cpp)
