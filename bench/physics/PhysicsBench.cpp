@@ -10,18 +10,22 @@
 // Builds of each scene: "Ragdoll" is the game's way, copies of the shipped humanoid skin in a
 // running engine (components, PhysicsSystem, puppet drive and transform sync; one engine frame of
 // exactly one fixed step per step, with the skins' animators and renderers switched off so the
-// figure is the physics alone). "RagdollWorld" steps that same scene's physics world alone: the
-// very same simulation, so the difference is what the engine layer costs on top of it (between
-// separately built scenes the collapse differs by chance, and so does the work of the contacts).
-// "Server" builds the same bodies straight on the physics server;
-// "Plain" with Bullet calls only, with the same settings as the engine (joint limit bias, box
-// margins, bounds refreshed for awake objects only, the skin's damping), and for "Stand" the same
-// velocity drive written against Bullet, so that the differences are the engine's own costs.
+// figure is the physics alone). "RagdollWorld" steps that same scene's physics world alone.
+// "RagdollPlain" is that same scene with Bullet calls only: the skins' own parts, surfaces, filters
+// and joint frames, given to Bullet in the order the engine gives them, so that it is the very
+// same simulation (every body in the same place after 600 steps, which "RagdollVsPlain" checks
+// while it steps both in turns) and the difference is the engine's own cost. "RagdollServer"
+// builds the engine's humanoid rig straight on the physics server (a different rig and collapse).
+// For "Stand" the plain scene drives its bodies with the same velocity drive written against
+// Bullet. The ragdoll steps also report `warm_allocs_per_step`, what a step allocates once warm.
 
 #include "engine/anim/AnimationTypes.h"
 #include "engine/anim/Animator.h"
 #include "engine/assets/ContentLibrary.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/CharacterJoint.h"
+#include "engine/physics/HingeJoint.h"
 #include "engine/physics/PhysicsLayers.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/PhysicsTypes.h"
@@ -29,6 +33,7 @@
 #include "engine/physics/RagdollBodies.h"
 #include "engine/physics/RagdollRigDesc.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
 #include "engine/ragdoll/RagdollPuppet.h"
 #include "engine/ragdoll/RagdollTypes.h"
 #include "engine/render/MeshRenderer.h"
@@ -37,9 +42,12 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 
+#include "AllocationCount.h"
+
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <memory>
@@ -55,6 +63,8 @@ namespace
     constexpr float c_Step = PhysicsWorld::c_FixedStep;
     // Steps allowed for a pile to fall asleep before the settled figures are taken.
     constexpr int c_MaxSettleSteps = 6000;
+    // Steps after which a scene counts as warm (its buffers grown to size).
+    constexpr int c_WarmSteps = 10;
     // Every collapsing ragdoll starts with its chest moving, so that it does not stand balanced for
     // a while on numerical noise (which differs between the builds of a scene). Diagonally, so that
     // each falls into the gap between its neighbours rather than onto the next one in its row.
@@ -71,13 +81,35 @@ namespace
 
     btVector3 ToBt(glm::vec3 v) { return btVector3(v.x, v.y, v.z); }
     btQuaternion ToBt(glm::quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-    btTransform ToBt(const PhysicsPose& p) { return btTransform(ToBt(p.Rotation), ToBt(p.Position)); }
+    btTransform ToBt(const PhysicsPose& p) { return btTransform(ToBt(glm::normalize(p.Rotation)), ToBt(p.Position)); }
 
     glm::vec3 GridPosition(int i, int n)
     {
         const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(n))));
         const float half = 0.5f * c_Spacing * static_cast<float>(side - 1);
         return {c_Spacing * static_cast<float>(i % side) - half, 0.0f, c_Spacing * static_cast<float>(i / side) - half};
+    }
+
+    PhysicsPose PoseOf(const Transform& t) { return PhysicsPose{t.GetPosition(), t.GetRotation()}; }
+
+    // The ground box of every ragdoll scene.
+    GameObject* AddGround(Engine& engine)
+    {
+        GameObject* ground = engine.GetScene().CreateGameObject("Ground");
+        ground->GetTransform().SetPosition({0.0f, -0.5f, 0.0f});
+        ground->SetLayer(LayerMask::NameToLayer("Ground"));
+        ground->AddComponent<BoxCollider>()->SetSize({120.0f, 1.0f, 120.0f});
+        return ground;
+    }
+
+    // What loading the skin needs in a fresh engine: its component types and the layer table.
+    void PrepareContent()
+    {
+        RegisterPhysicsTypes();
+        RegisterRagdollTypes();
+        RegisterAnimationTypes();
+        RegisterRenderTypes();
+        (void)LoadPhysicsLayers(SPELLSLING_CONTENT_DIR);
     }
 
     // What the shipped skin sets: its parts' damping and friction on the humanoid rig, and its
@@ -98,11 +130,7 @@ namespace
             RagdollRigDesc& rig = settings.Rig;
             rig = BuildHumanoidRig();
             Engine engine;
-            RegisterPhysicsTypes();
-            RegisterRagdollTypes();
-            RegisterAnimationTypes();
-            RegisterRenderTypes();
-            (void)LoadPhysicsLayers(SPELLSLING_CONTENT_DIR);
+            PrepareContent();
             ContentLibrary content(SPELLSLING_CONTENT_DIR);
             std::string error;
             if (GameObject* skin = content.LoadPrefab("skins/humanoid", error))
@@ -167,18 +195,11 @@ namespace
         SkinRagdollScene(int n, bool alive, bool worldOnly = false) : m_worldOnly(worldOnly)
         {
             m_engine = std::make_unique<Engine>();
-            RegisterPhysicsTypes();
-            RegisterRagdollTypes();
-            RegisterAnimationTypes();
-            RegisterRenderTypes();
-            (void)LoadPhysicsLayers(SPELLSLING_CONTENT_DIR);
+            PrepareContent();
             m_content = std::make_unique<ContentLibrary>(SPELLSLING_CONTENT_DIR);
             ContentLibrary::SetCurrent(m_content.get());
 
-            GameObject* ground = m_engine->GetScene().CreateGameObject("Ground");
-            ground->GetTransform().SetPosition({0.0f, -0.5f, 0.0f});
-            ground->SetLayer(LayerMask::NameToLayer("Ground"));
-            ground->AddComponent<BoxCollider>()->SetSize({120.0f, 1.0f, 120.0f});
+            AddGround(*m_engine);
 
             std::string error;
             GameObject* prefab = m_content->LoadPrefab("skins/humanoid", error);
@@ -192,6 +213,8 @@ namespace
                     animator->SetEnabled(false);
                 for (MeshRenderer* renderer : skin->GetComponentsInChildren<MeshRenderer>())
                     renderer->SetEnabled(false);
+                for (Rigidbody* body : skin->GetComponentsInChildren<Rigidbody>())
+                    m_bodies.emplace_back(body);
                 RagdollPuppet* puppet = skin->GetComponentInChildren<RagdollPuppet>();
                 if (alive)
                     puppet->SetMode(PuppetMode::Active);
@@ -224,7 +247,18 @@ namespace
         }
         bool Asleep() const { return PhysicsSystem::Get().GetWorld().AwakeBodyCount() == 0; }
 
+        /// Where each part's body stands, skin by skin in rig order.
+        std::vector<glm::vec3> Positions() const
+        {
+            std::vector<glm::vec3> positions;
+            const PhysicsWorld& world = PhysicsSystem::Get().GetWorld();
+            for (const Ref<Rigidbody>& body : m_bodies)
+                positions.push_back(body ? world.GetPose(body->GetBodyId()).Position : glm::vec3(NAN));
+            return positions;
+        }
+
     private:
+        std::vector<Ref<Rigidbody>> m_bodies;
         std::unique_ptr<Engine> m_engine;
         std::unique_ptr<ContentLibrary> m_content;
         bool m_worldOnly = false;
@@ -233,77 +267,268 @@ namespace
 
     // ---- The same scene with plain Bullet calls ----------------------------------------------
 
+    // What the plain scene needs of the skins: each part and joint as the engine hands it to the
+    // world (the same poses, sizes, masses, surfaces, filters and joint frames, computed the same
+    // way), read from copies of the skin standing where the engine scene puts them.
+    struct PlainPart
+    {
+        PhysicsPose Pose;
+        float Mass = 1.0f;
+        float LinearDamping = 0.0f;
+        float AngularDamping = 0.0f;
+        float SleepLinear = 0.0f;
+        float SleepAngular = 0.0f;
+        ShapeType Shape = ShapeType::Box;
+        glm::vec3 HalfExtents{0.0f};
+        float Radius = 0.0f;
+        float Height = 0.0f;
+        float Friction = 0.5f;
+        float Restitution = 0.0f;
+        int Group = 0;
+        int Mask = 0;
+    };
+
+    struct PlainJoint
+    {
+        bool Hinge = false;
+        std::size_t A = 0;
+        std::size_t B = 0;
+        PhysicsPose FrameA;
+        PhysicsPose FrameB;
+        bool DisableCollision = true;
+        // Cone: swing spans and twist span; hinge: limits (used or not). [Units: degrees]
+        float Swing1 = 0.0f;
+        float Swing2 = 0.0f;
+        float Twist = 0.0f;
+        bool UseLimits = false;
+        float Lower = 0.0f;
+        float Upper = 0.0f;
+    };
+
+    struct PlainSkin
+    {
+        std::vector<PlainPart> Parts;
+        // The part that is nudged.
+        std::size_t Chest = 0;
+        std::vector<PlainJoint> Joints;
+    };
+
+    struct PlainGround
+    {
+        PhysicsPose Pose;
+        glm::vec3 HalfExtents{0.0f};
+        float Friction = 0.5f;
+        float Restitution = 0.0f;
+        int Group = 0;
+        int Mask = 0;
+    };
+
+    // Reads `n` copies of the skin, standing on the grid, the way the physics system builds them.
+    void DescribeSkins(int n, std::vector<PlainSkin>& skins, PlainGround& plainGround)
+    {
+        Engine engine;
+        PrepareContent();
+        ContentLibrary content(SPELLSLING_CONTENT_DIR);
+        const PhysicsLayers& layers = PhysicsLayers::Current();
+
+        const GameObject* ground = AddGround(engine);
+        const BoxCollider* box = ground->GetComponent<BoxCollider>();
+        plainGround.Pose = PoseOf(ground->GetTransform());
+        plainGround.HalfExtents = 0.5f * glm::abs(box->GetSize());
+        plainGround.Friction = box->GetFriction();
+        plainGround.Restitution = box->GetBounciness();
+        plainGround.Group = static_cast<int>(LayerMask::FromLayer(ground->GetLayer()).Value);
+        plainGround.Mask = static_cast<int>(layers.CollisionMask(ground->GetLayer()));
+
+        std::string error;
+        GameObject* prefab = content.LoadPrefab("skins/humanoid", error);
+        if (!prefab)
+            return;
+        const BodyDesc defaults;
+        for (int i = 0; i < n; ++i)
+        {
+            const GameObject* copy = Instantiate(*prefab, GridPosition(i, n), math::Identity());
+            const std::vector<Rigidbody*> bodies = copy->GetComponentsInChildren<Rigidbody>();
+            PlainSkin& skin = skins.emplace_back();
+            for (const Rigidbody* body : bodies)
+            {
+                const GameObject& object = body->GetGameObject();
+                if (object.GetName() == "Chest")
+                    skin.Chest = skin.Parts.size();
+                PlainPart& part = skin.Parts.emplace_back();
+                part.Pose = PoseOf(body->GetTransform());
+                part.Mass = body->GetMass();
+                part.LinearDamping = Rigidbody::DampingFromDrag(body->GetDrag());
+                part.AngularDamping = Rigidbody::DampingFromDrag(body->GetAngularDrag());
+                part.SleepLinear = defaults.SleepLinearThreshold;
+                part.SleepAngular = defaults.SleepAngularThreshold;
+                part.Group = static_cast<int>(LayerMask::FromLayer(object.GetLayer()).Value);
+                part.Mask = static_cast<int>(layers.CollisionMask(object.GetLayer()));
+                const Collider* collider = object.GetComponent<Collider>();
+                part.Friction = collider->GetFriction();
+                part.Restitution = collider->GetBounciness();
+                if (const auto* c = dynamic_cast<const BoxCollider*>(collider))
+                {
+                    part.Shape = ShapeType::Box;
+                    part.HalfExtents = 0.5f * glm::abs(c->GetSize());
+                }
+                else if (const auto* c = dynamic_cast<const SphereCollider*>(collider))
+                {
+                    part.Shape = ShapeType::Sphere;
+                    part.Radius = std::abs(c->GetRadius());
+                }
+                else if (const auto* c = dynamic_cast<const CapsuleCollider*>(collider))
+                {
+                    part.Shape = ShapeType::Capsule;
+                    part.Radius = std::abs(c->GetRadius());
+                    part.Height = std::max(std::abs(c->GetHeight()), 2.0f * part.Radius);
+                }
+            }
+            for (std::size_t b = 0; b < bodies.size(); ++b)
+            {
+                const Joint* joint = bodies[b]->GetGameObject().GetComponent<Joint>();
+                if (!joint)
+                    continue;
+                const auto connected = std::find(bodies.begin(), bodies.end(), joint->GetConnectedBody());
+                PlainJoint& plain = skin.Joints.emplace_back();
+                plain.A = static_cast<std::size_t>(connected - bodies.begin());
+                plain.B = b;
+                plain.FrameB = joint->GetLocalFrame();
+                const PhysicsPose connectedPose = PoseOf((*connected)->GetTransform());
+                const PhysicsPose ownPose = PoseOf(joint->GetTransform());
+                plain.FrameA = Inverse(connectedPose) * ownPose * plain.FrameB;
+                plain.DisableCollision = !joint->GetEnableCollision();
+                if (const auto* hinge = dynamic_cast<const HingeJoint*>(joint))
+                {
+                    plain.Hinge = true;
+                    plain.UseLimits = hinge->GetUseLimits();
+                    plain.Lower = std::min(hinge->GetLowerLimit(), hinge->GetUpperLimit());
+                    plain.Upper = std::max(hinge->GetLowerLimit(), hinge->GetUpperLimit());
+                }
+                else if (const auto* cone = dynamic_cast<const CharacterJoint*>(joint))
+                {
+                    plain.Swing1 = std::max(0.0f, cone->GetSwing1Limit());
+                    plain.Swing2 = std::max(0.0f, cone->GetSwing2Limit());
+                    plain.Twist = std::max(0.0f, cone->GetTwistLimit());
+                }
+            }
+        }
+    }
+
     class PlainRagdollScene
     {
     public:
-        /// With `drive`, every body's velocities are set towards its standing pose each step, as
-        /// the puppet's muscles do (same gain, caps and gravity allowance).
+        /// The dead skins' scene. With `drive`, every body's velocities are set towards its
+        /// standing pose each step instead, as the puppet's muscles do (same gain, caps and
+        /// gravity allowance), and nothing is nudged.
+        ///
+        /// The calls are those the engine makes for the same scene, in its order: per skin, its
+        /// bodies (shapeless at first), then the ground once, then each body's shape (which takes
+        /// the body out of the world and back with its filter), then the joints, then the nudge.
+        /// Bullet's results depend on the order of its arrays and of its broadphase tree, so only
+        /// the same order gives the same simulation.
         explicit PlainRagdollScene(int n, bool drive = false) : m_drive(drive)
         {
-            const RagdollRigDesc& rig = Skin().Rig;
+            std::vector<PlainSkin> skins;
+            PlainGround ground;
+            DescribeSkins(n, skins, ground);
             m_config = std::make_unique<btDefaultCollisionConfiguration>();
             m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
             m_broadphase = std::make_unique<btDbvtBroadphase>();
             m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
             m_world = std::make_unique<btDiscreteDynamicsWorld>(
                 m_dispatcher.get(), m_broadphase.get(), m_solver.get(), m_config.get());
-            m_world->setGravity(btVector3(0.0f, -9.81f, 0.0f));
+            m_world->setGravity(ToBt(PhysicsWorld::c_DefaultGravity));
             m_world->setForceUpdateAllAabbs(false);
 
-            m_shapes.push_back(std::make_unique<btBoxShape>(btVector3(60.0f, 0.5f, 60.0f)));
-            AddBody(0.0f, m_shapes.back().get(), btTransform(btQuaternion::getIdentity(), btVector3(0.0f, -0.5f, 0.0f)),
-                1, 0.5f);
-
-            for (int r = 0; r < n; ++r)
+            for (std::size_t s = 0; s < skins.size(); ++s)
             {
-                const PhysicsPose root{GridPosition(r, n), glm::identity<glm::quat>()};
-                std::vector<btRigidBody*> bones;
-                for (const RigBoneDesc& bone : rig.Bones)
+                const PlainSkin& skin = skins[s];
+                const std::size_t first = m_bodies.size();
+                for (const PlainPart& part : skin.Parts)
                 {
-                    btCollisionShape* shape = nullptr;
-                    if (bone.Shape == ShapeType::Box)
+                    m_motions.push_back(std::make_unique<btDefaultMotionState>(ToBt(part.Pose)));
+                    btRigidBody::btRigidBodyConstructionInfo info(
+                        part.Mass, m_motions.back().get(), &m_emptyShape, btVector3(1.0f, 1.0f, 1.0f));
+                    info.m_linearDamping = part.LinearDamping;
+                    info.m_angularDamping = part.AngularDamping;
+                    info.m_friction = BodyDesc{}.Friction;
+                    info.m_restitution = BodyDesc{}.Restitution;
+                    info.m_linearSleepingThreshold = part.SleepLinear;
+                    info.m_angularSleepingThreshold = part.SleepAngular;
+                    m_bodies.push_back(std::make_unique<btRigidBody>(info));
+                    btRigidBody& body = *m_bodies.back();
+                    SetDynamic(body, part.Mass);
+                    m_world->addRigidBody(&body, 0, 0);
+                    SetDynamic(body, part.Mass);
+                    m_goals.push_back(Goal{&body, ToBt(part.Pose)});
+                }
+                if (s == 0)
+                {
+                    auto groundBox = std::make_unique<btBoxShape>(ToBt(ground.HalfExtents));
+                    SetBoxMargin(*groundBox, ground.HalfExtents);
+                    m_ground.setCollisionShape(groundBox.get());
+                    m_ground.setFriction(ground.Friction);
+                    m_ground.setRestitution(ground.Restitution);
+                    m_ground.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+                    m_ground.setWorldTransform(ToBt(ground.Pose) * ToBt(PhysicsPose{}));
+                    m_world->addCollisionObject(&m_ground, ground.Group, ground.Mask);
+                    m_ground.forceActivationState(ISLAND_SLEEPING);
+                    m_shapes.push_back(std::move(groundBox));
+                }
+                for (std::size_t p = 0; p < skin.Parts.size(); ++p)
+                {
+                    const PlainPart& part = skin.Parts[p];
+                    btRigidBody& body = *m_bodies[first + p];
+                    if (part.Shape == ShapeType::Box)
                     {
-                        auto box = std::make_unique<btBoxShape>(ToBt(bone.HalfExtents));
-                        box->setMargin(std::min(box->getMargin(),
-                            0.25f * std::min({bone.HalfExtents.x, bone.HalfExtents.y, bone.HalfExtents.z})));
+                        auto box = std::make_unique<btBoxShape>(ToBt(part.HalfExtents));
+                        SetBoxMargin(*box, part.HalfExtents);
                         m_shapes.push_back(std::move(box));
                     }
-                    else if (bone.Shape == ShapeType::Sphere)
-                        m_shapes.push_back(std::make_unique<btSphereShape>(bone.Radius));
+                    else if (part.Shape == ShapeType::Sphere)
+                        m_shapes.push_back(std::make_unique<btSphereShape>(part.Radius));
                     else
-                        m_shapes.push_back(std::make_unique<btCapsuleShape>(bone.Radius, bone.Height - 2.0f * bone.Radius));
-                    shape = m_shapes.back().get();
-                    const btTransform pose = ToBt(root * bone.Pose);
-                    btRigidBody* body = AddBody(bone.Mass, shape, pose, 2, rig.Friction);
-                    body->setDamping(rig.LinearDamping, rig.AngularDamping);
-                    body->setSleepingThresholds(rig.SleepLinearThreshold, rig.SleepAngularThreshold);
-                    bones.push_back(body);
-                    m_goals.push_back(Goal{body, pose});
+                        m_shapes.push_back(
+                            std::make_unique<btCapsuleShape>(part.Radius, std::max(0.0f, part.Height - 2.0f * part.Radius)));
+                    m_world->removeRigidBody(&body);
+                    body.setCollisionShape(m_shapes.back().get());
+                    SetDynamic(body, part.Mass);
+                    body.setCcdMotionThreshold(0.0f);
+                    body.setCcdSweptSphereRadius(0.0f);
+                    m_world->addRigidBody(&body, part.Group, part.Mask);
+                    SetDynamic(body, part.Mass);
+                    body.setFriction(std::max(0.0f, part.Friction));
+                    body.setRestitution(std::clamp(part.Restitution, 0.0f, 1.0f));
                 }
-                if (!m_drive)
-                    bones[static_cast<std::size_t>(rig.FindBone("Chest"))]->setLinearVelocity(ToBt(c_Nudge));
-                for (std::size_t j = 0; j < rig.Joints.size(); ++j)
+                for (const PlainJoint& joint : skin.Joints)
                 {
-                    const RigJointDesc& joint = rig.Joints[j];
-                    const btTransform frameA = ToBt(rig.JointFrameInBone(static_cast<int>(j), joint.Parent));
-                    const btTransform frameB = ToBt(rig.JointFrameInBone(static_cast<int>(j), joint.Child));
-                    btRigidBody& a = *bones[static_cast<std::size_t>(joint.Parent)];
-                    btRigidBody& b = *bones[static_cast<std::size_t>(joint.Child)];
-                    if (joint.Type == RigJointType::ConeTwist)
+                    btRigidBody& a = *m_bodies[first + joint.A];
+                    btRigidBody& b = *m_bodies[first + joint.B];
+                    if (joint.Hinge)
                     {
-                        auto cone = std::make_unique<btConeTwistConstraint>(a, b, frameA, frameB);
-                        cone->setLimit(glm::radians(joint.SwingSpan1), glm::radians(joint.SwingSpan2),
-                            glm::radians(joint.TwistSpan), 1.0f, ConeTwistJointDesc{}.LimitBias);
-                        m_constraints.push_back(std::move(cone));
-                    }
-                    else
-                    {
-                        auto hinge = std::make_unique<btHingeConstraint>(a, b, frameA, frameB);
-                        hinge->setLimit(
-                            glm::radians(joint.LowerLimit), glm::radians(joint.UpperLimit), 0.9f, HingeJointDesc{}.LimitBias);
+                        auto hinge = std::make_unique<btHingeConstraint>(a, b, ToBt(joint.FrameA), ToBt(joint.FrameB));
+                        if (joint.UseLimits)
+                            hinge->setLimit(glm::radians(joint.Lower), glm::radians(joint.Upper), 0.9f,
+                                std::clamp(HingeJointDesc{}.LimitBias, 0.0f, 1.0f));
                         m_constraints.push_back(std::move(hinge));
                     }
-                    m_world->addConstraint(m_constraints.back().get(), true);
+                    else
+                    {
+                        auto cone = std::make_unique<btConeTwistConstraint>(a, b, ToBt(joint.FrameA), ToBt(joint.FrameB));
+                        cone->setLimit(glm::radians(joint.Swing1), glm::radians(joint.Swing2), glm::radians(joint.Twist),
+                            1.0f, std::clamp(ConeTwistJointDesc{}.LimitBias, 0.0f, 1.0f));
+                        m_constraints.push_back(std::move(cone));
+                    }
+                    m_world->addConstraint(m_constraints.back().get(), joint.DisableCollision);
+                    a.activate(true);
+                    b.activate(true);
+                }
+                if (!m_drive)
+                {
+                    btRigidBody& chest = *m_bodies[first + skin.Chest];
+                    chest.activate(true);
+                    chest.setLinearVelocity(ToBt(c_Nudge));
                 }
             }
         }
@@ -314,6 +539,7 @@ namespace
                 m_world->removeConstraint(constraint.get());
             for (auto& body : m_bodies)
                 m_world->removeRigidBody(body.get());
+            m_world->removeCollisionObject(&m_ground);
         }
 
         void Step()
@@ -326,9 +552,21 @@ namespace
         bool Asleep() const
         {
             for (const auto& body : m_bodies)
-                if (!body->isStaticObject() && body->isActive())
+                if (body->isActive())
                     return false;
             return true;
+        }
+
+        /// Where each body stands, in the order they were made (skin by skin, rig order).
+        std::vector<glm::vec3> Positions() const
+        {
+            std::vector<glm::vec3> positions;
+            for (const auto& body : m_bodies)
+            {
+                const btVector3& p = body->getWorldTransform().getOrigin();
+                positions.emplace_back(p.x(), p.y(), p.z());
+            }
+            return positions;
         }
 
     private:
@@ -337,6 +575,35 @@ namespace
             btRigidBody* Body;
             btTransform Pose;
         };
+
+        // Bullet's default margin is too thick for thin boxes; the engine caps it at a quarter of
+        // the thinnest half extent.
+        static void SetBoxMargin(btBoxShape& box, glm::vec3 h)
+        {
+            box.setMargin(std::min(box.getMargin(), 0.25f * std::min({h.x, h.y, h.z})));
+        }
+
+        // A dynamic body under the world's gravity, turning as its shape does (or as a ball of
+        // half a metre while it has none), awake and with its sleep timer reset.
+        void SetDynamic(btRigidBody& body, float mass)
+        {
+            body.setCollisionFlags(
+                body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
+            btVector3 inertia(0.0f, 0.0f, 0.0f);
+            if (body.getCollisionShape() == &m_emptyShape)
+            {
+                const float i = 0.4f * mass * 0.25f;
+                inertia.setValue(i, i, i);
+            }
+            else
+                body.getCollisionShape()->calculateLocalInertia(mass, inertia);
+            body.setMassProps(mass, inertia);
+            body.updateInertiaTensor();
+            body.forceActivationState(ACTIVE_TAG);
+            body.setDeactivationTime(0.0f);
+            body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            body.setGravity(m_world->getGravity());
+        }
 
         static btVector3 Capped(const btVector3& v, btScalar most)
         {
@@ -366,25 +633,14 @@ namespace
             }
         }
 
-        btRigidBody* AddBody(float mass, btCollisionShape* shape, const btTransform& pose, int layer, float friction)
-        {
-            btVector3 inertia(0.0f, 0.0f, 0.0f);
-            if (mass > 0.0f)
-                shape->calculateLocalInertia(mass, inertia);
-            m_motions.push_back(std::make_unique<btDefaultMotionState>(pose));
-            btRigidBody::btRigidBodyConstructionInfo info(mass, m_motions.back().get(), shape, inertia);
-            info.m_friction = friction;
-            m_bodies.push_back(std::make_unique<btRigidBody>(info));
-            m_world->addRigidBody(m_bodies.back().get(), 1 << layer, -1);
-            return m_bodies.back().get();
-        }
-
         bool m_drive;
         std::unique_ptr<btDefaultCollisionConfiguration> m_config;
         std::unique_ptr<btCollisionDispatcher> m_dispatcher;
         std::unique_ptr<btBroadphaseInterface> m_broadphase;
         std::unique_ptr<btSequentialImpulseConstraintSolver> m_solver;
         std::unique_ptr<btDiscreteDynamicsWorld> m_world;
+        btEmptyShape m_emptyShape;
+        btCollisionObject m_ground;
         std::vector<std::unique_ptr<btCollisionShape>> m_shapes;
         std::vector<std::unique_ptr<btDefaultMotionState>> m_motions;
         std::vector<std::unique_ptr<btRigidBody>> m_bodies;
@@ -417,18 +673,29 @@ namespace
         const int n = static_cast<int>(state.range(0));
         double totalSeconds = 0.0;
         long long steps = 0;
+        long long warmAllocations = 0;
+        long long warmSteps = 0;
         for (auto _ : state)
         {
             Scene scene(n);
             const double start = ThreadSeconds();
+            long long allocationsBefore = 0;
             for (int i = 0; i < Steps; ++i)
+            {
+                // The first steps fill the scratch buffers; after that a step should allocate nothing.
+                if (i == c_WarmSteps)
+                    allocationsBefore = AllocationCount();
                 scene.Step();
+            }
             const double seconds = ThreadSeconds() - start;
+            warmAllocations += AllocationCount() - allocationsBefore;
+            warmSteps += Steps - c_WarmSteps;
             state.SetIterationTime(seconds);
             totalSeconds += seconds;
             steps += Steps;
         }
         state.counters["ms_per_step"] = 1000.0 * totalSeconds / static_cast<double>(steps);
+        state.counters["warm_allocs_per_step"] = static_cast<double>(warmAllocations) / static_cast<double>(warmSteps);
         state.counters["bodies"] = 11.0 * n;
     }
 
@@ -476,35 +743,108 @@ namespace
         b->Arg(10)->Arg(30)->Arg(136)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
 
-    void BM_RagdollStep100(benchmark::State& state) { RagdollSteps<DeadSkins, 100>(state); }
-    void BM_RagdollWorldStep100(benchmark::State& state) { RagdollSteps<DeadSkinsWorldOnly, 100>(state); }
-    void BM_RagdollWorldStep600(benchmark::State& state) { RagdollSteps<DeadSkinsWorldOnly, 600>(state); }
-    void BM_RagdollWorldSettledStep(benchmark::State& state) { RagdollSettled<DeadSkinsWorldOnly>(state); }
-    void BM_ServerStep100(benchmark::State& state) { RagdollSteps<ServerRagdollScene, 100>(state); }
-    void BM_PlainStep100(benchmark::State& state) { RagdollSteps<PlainRagdollScene, 100>(state); }
-    void BM_RagdollStep600(benchmark::State& state) { RagdollSteps<DeadSkins, 600>(state); }
-    void BM_ServerStep600(benchmark::State& state) { RagdollSteps<ServerRagdollScene, 600>(state); }
-    void BM_PlainStep600(benchmark::State& state) { RagdollSteps<PlainRagdollScene, 600>(state); }
-    void BM_RagdollSettledStep(benchmark::State& state) { RagdollSettled<DeadSkins>(state); }
-    void BM_ServerSettledStep(benchmark::State& state) { RagdollSettled<ServerRagdollScene>(state); }
-    void BM_PlainSettledStep(benchmark::State& state) { RagdollSettled<PlainRagdollScene>(state); }
-    void BM_RagdollStandStep(benchmark::State& state) { RagdollSteps<LivingSkins, 300>(state); }
-    void BM_PlainStandStep(benchmark::State& state) { RagdollSteps<DrivenPlain, 300>(state); }
+    // The engine's scene beside the plain one, stepped in turns so that both see the same machine
+    // (on a shared machine the speed of a core changes from one second to the next). They must be
+    // the same simulation, or their costs cannot be compared: every body must stand in the same
+    // place after 100 and after 600 steps (the largest gap is reported, in metres). Reports the
+    // mean CPU ms per step of each over the first 100 and over all 600 steps, and the engine's
+    // overhead in percent of the plain step.
+    void BM_RagdollVsPlain(benchmark::State& state)
+    {
+        const int n = static_cast<int>(state.range(0));
+        double engineSeconds100 = 0.0;
+        double plainSeconds100 = 0.0;
+        double engineSeconds = 0.0;
+        double plainSeconds = 0.0;
+        double gap100 = 0.0;
+        double gap600 = 0.0;
+        long long runs = 0;
+        for (auto _ : state)
+        {
+            PlainRagdollScene plain(n);
+            DeadSkins engine(n);
+            const auto largestGap = [&] {
+                const std::vector<glm::vec3> a = plain.Positions();
+                const std::vector<glm::vec3> b = engine.Positions();
+                if (a.size() != b.size() || a.empty())
+                    return static_cast<double>(INFINITY);
+                double most = 0.0;
+                for (std::size_t i = 0; i < a.size(); ++i)
+                    most = std::max(most, static_cast<double>(glm::length(a[i] - b[i])));
+                return std::isnan(most) ? static_cast<double>(INFINITY) : most;
+            };
+            double engineRun = 0.0;
+            for (int i = 1; i <= 600; ++i)
+            {
+                // Each goes first every other step, so neither always finds the caches warm.
+                const bool engineFirst = i % 2 == 0;
+                for (int turn = 0; turn < 2; ++turn)
+                {
+                    const bool engineTurn = (turn == 0) == engineFirst;
+                    const double start = ThreadSeconds();
+                    if (engineTurn)
+                        engine.Step();
+                    else
+                        plain.Step();
+                    const double seconds = ThreadSeconds() - start;
+                    (engineTurn ? engineSeconds : plainSeconds) += seconds;
+                    if (engineTurn)
+                        engineRun += seconds;
+                    if (i <= 100)
+                        (engineTurn ? engineSeconds100 : plainSeconds100) += seconds;
+                }
+                if (i == 100)
+                    gap100 = std::max(gap100, largestGap());
+            }
+            gap600 = std::max(gap600, largestGap());
+            state.SetIterationTime(engineRun);
+            ++runs;
+        }
+        const double steps = 600.0 * static_cast<double>(runs);
+        const double steps100 = 100.0 * static_cast<double>(runs);
+        state.counters["ms_per_step_100"] = 1000.0 * engineSeconds100 / steps100;
+        state.counters["plain_ms_per_step_100"] = 1000.0 * plainSeconds100 / steps100;
+        state.counters["overhead_pct_100"] = 100.0 * (engineSeconds100 / plainSeconds100 - 1.0);
+        state.counters["ms_per_step_600"] = 1000.0 * engineSeconds / steps;
+        state.counters["plain_ms_per_step_600"] = 1000.0 * plainSeconds / steps;
+        state.counters["overhead_pct_600"] = 100.0 * (engineSeconds / plainSeconds - 1.0);
+        state.counters["gap_m_100"] = gap100;
+        state.counters["gap_m_600"] = gap600;
+        // A millimetre apart after 600 steps is already another collapse.
+        if (!(gap100 <= 1e-4 && gap600 <= 1e-3))
+            state.SkipWithError("the plain scene does not simulate what the engine does");
+    }
 
+    void BM_RagdollStep100(benchmark::State& state) { RagdollSteps<DeadSkins, 100>(state); }
+    void BM_RagdollPlainStep100(benchmark::State& state) { RagdollSteps<PlainRagdollScene, 100>(state); }
+    void BM_RagdollWorldStep100(benchmark::State& state) { RagdollSteps<DeadSkinsWorldOnly, 100>(state); }
+    void BM_RagdollServerStep100(benchmark::State& state) { RagdollSteps<ServerRagdollScene, 100>(state); }
+    void BM_RagdollStep600(benchmark::State& state) { RagdollSteps<DeadSkins, 600>(state); }
+    void BM_RagdollPlainStep600(benchmark::State& state) { RagdollSteps<PlainRagdollScene, 600>(state); }
+    void BM_RagdollWorldStep600(benchmark::State& state) { RagdollSteps<DeadSkinsWorldOnly, 600>(state); }
+    void BM_RagdollServerStep600(benchmark::State& state) { RagdollSteps<ServerRagdollScene, 600>(state); }
+    void BM_RagdollSettledStep(benchmark::State& state) { RagdollSettled<DeadSkins>(state); }
+    void BM_RagdollPlainSettledStep(benchmark::State& state) { RagdollSettled<PlainRagdollScene>(state); }
+    void BM_RagdollWorldSettledStep(benchmark::State& state) { RagdollSettled<DeadSkinsWorldOnly>(state); }
+    void BM_RagdollServerSettledStep(benchmark::State& state) { RagdollSettled<ServerRagdollScene>(state); }
+    void BM_RagdollStandStep(benchmark::State& state) { RagdollSteps<LivingSkins, 300>(state); }
+    void BM_RagdollPlainStandStep(benchmark::State& state) { RagdollSteps<DrivenPlain, 300>(state); }
+
+    BENCHMARK(BM_RagdollVsPlain)->Apply(RagdollArgs);
     BENCHMARK(BM_RagdollStep100)->Apply(RagdollArgs);
+    BENCHMARK(BM_RagdollPlainStep100)->Apply(RagdollArgs);
     BENCHMARK(BM_RagdollWorldStep100)->Apply(RagdollArgs);
-    BENCHMARK(BM_ServerStep100)->Apply(RagdollArgs);
-    BENCHMARK(BM_PlainStep100)->Apply(RagdollArgs);
+    BENCHMARK(BM_RagdollServerStep100)->Apply(RagdollArgs);
     BENCHMARK(BM_RagdollStep600)->Apply(RagdollArgs);
+    BENCHMARK(BM_RagdollPlainStep600)->Apply(RagdollArgs);
     BENCHMARK(BM_RagdollWorldStep600)->Apply(RagdollArgs);
-    BENCHMARK(BM_ServerStep600)->Apply(RagdollArgs);
-    BENCHMARK(BM_PlainStep600)->Apply(RagdollArgs);
+    BENCHMARK(BM_RagdollServerStep600)->Apply(RagdollArgs);
     BENCHMARK(BM_RagdollSettledStep)->Apply(RagdollArgs);
+    BENCHMARK(BM_RagdollPlainSettledStep)->Apply(RagdollArgs);
     BENCHMARK(BM_RagdollWorldSettledStep)->Apply(RagdollArgs);
-    BENCHMARK(BM_ServerSettledStep)->Apply(RagdollArgs);
-    BENCHMARK(BM_PlainSettledStep)->Apply(RagdollArgs);
+    BENCHMARK(BM_RagdollServerSettledStep)->Apply(RagdollArgs);
     BENCHMARK(BM_RagdollStandStep)->Apply(RagdollArgs);
-    BENCHMARK(BM_PlainStandStep)->Apply(RagdollArgs);
+    BENCHMARK(BM_RagdollPlainStandStep)->Apply(RagdollArgs);
 
     // One 0.1 m sphere sweep of 2 m (a projectile's step at 100 m/s) through a field of 1,000
     // bodies of mixed shapes, from a different place each time.

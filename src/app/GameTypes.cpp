@@ -98,7 +98,11 @@ namespace spellsling
             states->OnStateChanged.Subscribe(
                 [](const std::string& state) { engine::EventLog::Record("state", {{"state", state}}); });
         }
-        Enemy::OnEnemyDeath.Subscribe([] {
+        // The death event outlives the scene, so a second start (tests start the game many times
+        // in one process) takes the last subscription back first.
+        static Vexa::Core::EventHandle s_enemyDeath;
+        Enemy::OnEnemyDeath.Unsubscribe(s_enemyDeath);
+        s_enemyDeath = Enemy::OnEnemyDeath.Subscribe([] {
             const LevelManager* levels = LevelManager::Instance();
             engine::EventLog::Record("enemy-death",
                                      {{"remaining", static_cast<int64_t>(levels ? levels->RemainingEnemies() : 0)}});

@@ -4,6 +4,8 @@
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavMeshHit.h"
 #include "engine/nav/NavMeshLink.h"
+#include "engine/nav/NavigationSystem.h"
+#include "engine/physics/LayerMask.h"
 
 #include <cmath>
 #include <set>
@@ -335,8 +337,17 @@ TEST_F(LevelManagerTest, ClearingTheFirstZoneLaysOneLinkAndSendsThePlayer)
     EXPECT_EQ(m_stateChanges, (std::vector<std::string>{"game"}));
 }
 
-TEST_F(LevelManagerTest, NextZoneStartsOnlyWhenThePlayerArrives)
+namespace
 {
+    /// Travel between zones on foot (false) or by jumping across the link (true).
+    class ZoneTravelTest : public LevelManagerTest, public ::testing::WithParamInterface<bool>
+    {
+    };
+}
+
+TEST_P(ZoneTravelTest, NextZoneStartsOnlyWhenThePlayerArrives)
+{
+    m_levels[0]->JumpBetweenZones = GetParam();
     Build(1);
     Frames(12);
     m_states->ChangeState("game");
@@ -349,13 +360,21 @@ TEST_F(LevelManagerTest, NextZoneStartsOnlyWhenThePlayerArrives)
     Frames(2);
     EXPECT_FALSE(waiting.Agent()->HasPath()) << "zone 1 stands while the player is on its way";
 
-    // The walk crosses the link and ends on zone 1's shoot point; the arrival starts the zone.
+    // The travel crosses the link and ends on zone 1's shoot point; the arrival starts the zone.
+    bool jumped = false;
     for (int i = 0; i < 600 && !waiting.Agent()->HasPath(); ++i)
+    {
         Frames(1);
+        jumped = jumped || m_player->IsJumping();
+    }
+    EXPECT_EQ(jumped, GetParam());
     EXPECT_TRUE(waiting.Agent()->HasPath());
     EXPECT_LT(glm::distance(m_player->GetTransform().GetPosition(), destination), 0.6f)
         << "the zone started once the player stood at its shoot point";
 }
+
+INSTANTIATE_TEST_SUITE_P(WalkAndJump, ZoneTravelTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Jump" : "Walk"); });
 
 TEST_F(LevelManagerTest, ClearingTheLastZoneWinsOnceWithoutALink)
 {
@@ -409,3 +428,120 @@ TEST_F(LevelManagerTest, NoLevelAssetLogsAndBuildsNothing)
     EXPECT_TRUE(Manager()->Zones().empty());
     EXPECT_TRUE(m_log.Contains("m_levels holds no level asset"));
 }
+
+namespace
+{
+    struct ChainCase
+    {
+        const char* Name;
+        engine::Vector3 Offset;
+        std::vector<std::string> Zones;
+    };
+
+    class ZoneChainWalkTest : public LevelManagerTest, public ::testing::WithParamInterface<ChainCase>
+    {
+    };
+}
+
+TEST_P(ZoneChainWalkTest, EveryLinkJoinsItsZonesIntoOneWalkableWay)
+{
+    for (const auto& level : m_levels)
+    {
+        level->ZoneOffset = GetParam().Offset;
+        level->ZonePrefabs.clear();
+        for (const std::string& zone : GetParam().Zones)
+            level->ZonePrefabs.push_back(ZoneTemplate(zone));
+        level->ZoneEndPrefab = ZoneTemplate("arena-end");
+    }
+    for (int run = 0; run < 12; ++run)
+    {
+        Build(1);
+        const auto zones = Manager()->Zones();
+        // One zone after the other, each link laid on a mesh that already holds the last one.
+        for (size_t i = 0; i + 1 < zones.size(); ++i)
+        {
+            Clear(*zones[i]);
+            Frames(1);
+        }
+        ASSERT_EQ(Manager()->Links().size(), zones.size() - 1);
+        for (size_t i = 0; i + 1 < zones.size(); ++i)
+        {
+            EXPECT_TRUE(Manager()->Links()[i]->IsConnected()) << "run " << run << " link " << i;
+            const engine::NavPath path = engine::NavigationSystem::Get().Mesh().FindPath(
+                zones[i]->ShootPoint()->GetPosition(), zones[i + 1]->ShootPoint()->GetPosition());
+            EXPECT_EQ(path.Status, engine::NavPathStatus::Complete)
+                << "run " << run << ": zone " << i << " at " << zones[i]->GetTransform().GetPosition().x << ", "
+                << zones[i]->GetTransform().GetPosition().y << ", " << zones[i]->GetTransform().GetPosition().z
+                << " to the next at " << zones[i + 1]->GetTransform().GetPosition().x << ", "
+                << zones[i + 1]->GetTransform().GetPosition().y << ", " << zones[i + 1]->GetTransform().GetPosition().z;
+        }
+        Frames(1);
+    }
+}
+
+// The offsets of the shipped levels, with their zone templates: turned or not, no two zones of
+// a chain may touch, or the way would end on the neighbour's ground.
+INSTANTIATE_TEST_SUITE_P(Offsets, ZoneChainWalkTest,
+                         ::testing::Values(ChainCase{"StraightArenas", engine::Vector3(0, 0, 30), {"arena"}},
+                                           ChainCase{"SteppedMix", engine::Vector3(0, -2, 30), {"arena", "bridge"}},
+                                           ChainCase{"SwervingMix", engine::Vector3(2, -4, 30), {"arena", "bridge"}},
+                                           ChainCase{"WideSwervingMix", engine::Vector3(3, -5, 30), {"arena", "bridge"}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+namespace
+{
+    struct NeighbourCase
+    {
+        const char* Name;
+        const char* First;
+        const char* Second;
+    };
+
+    class ZoneNeighbourTest : public LevelManagerTest, public ::testing::WithParamInterface<NeighbourCase>
+    {
+    };
+}
+
+// Two zones one step apart, the second a little higher than a step the agents climb, and each
+// ground that may turn turned corner-first towards the other: their grounds stay apart, so each
+// zone's way from shoot point to end point is its own.
+TEST_P(ZoneNeighbourTest, GroundsOfNeighbouringZonesNeverTouch)
+{
+    // Within a step the agents climb, and a little above one.
+    for (const float rise : {0.3f, 0.5f})
+    {
+        Zone* first = engine::Instantiate(*ZoneTemplate(GetParam().First));
+        Zone* second = engine::Instantiate(*ZoneTemplate(GetParam().Second));
+        second->GetTransform().SetPosition(engine::Vector3(0.0f, rise, 30.0f));
+        for (Zone* zone : {first, second})
+        {
+            engine::Transform& mesh = *zone->GetTransform().Find("Mesh");
+            if (mesh.GetLocalRotation() != engine::math::Identity())
+                mesh.SetLocalRotation(engine::math::Euler(0.0f, 45.0f, 0.0f));
+        }
+        std::vector<engine::GameObject*> roots{&first->GetGameObject(), &second->GetGameObject()};
+        ASSERT_TRUE(engine::NavigationSystem::Get().BakeFromColliders(roots, engine::LayerMask::GetMask("Ground")).Ok);
+
+        const engine::NavMesh& mesh = engine::NavigationSystem::Get().Mesh();
+        for (Zone* zone : {first, second})
+        {
+            EXPECT_EQ(mesh.FindPath(zone->ShootPoint()->GetPosition(), zone->EndPoint()->GetPosition()).Status,
+                      engine::NavPathStatus::Complete)
+                << zone->GetGameObject().GetName() << ", rise " << rise;
+        }
+        EXPECT_NE(mesh.FindPath(first->EndPoint()->GetPosition(), second->ShootPoint()->GetPosition()).Status,
+                  engine::NavPathStatus::Complete)
+            << "only a link joins the two, rise " << rise;
+        engine::DestroyImmediate(&first->GetGameObject());
+        engine::DestroyImmediate(&second->GetGameObject());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedZones, ZoneNeighbourTest,
+                         ::testing::Values(NeighbourCase{"ArenaArena", "arena", "arena"},
+                                           NeighbourCase{"ArenaStrip", "arena", "bridge"},
+                                           NeighbourCase{"StripArena", "bridge", "arena"},
+                                           NeighbourCase{"StripStrip", "bridge", "bridge"},
+                                           NeighbourCase{"ArenaEnd", "arena", "arena-end"},
+                                           NeighbourCase{"StripEnd", "bridge", "arena-end"}),
+                         [](const auto& info) { return std::string(info.param.Name); });

@@ -2,6 +2,7 @@
 
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/scene/Transform.h"
 
 namespace engine
 {
@@ -28,6 +29,11 @@ namespace engine
     {
         m_axis = axis;
         MarkChanged();
+    }
+
+    PhysicsPose Joint::GetLocalFrame() const
+    {
+        return PhysicsPose{m_anchor * GetTransform().GetLossyScale(), LocalFrame()};
     }
 
     bool Joint::IsActiveInWorld() const

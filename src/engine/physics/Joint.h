@@ -36,6 +36,9 @@ namespace engine
         void SetAxis(const Vector3& axis);
         /// Whether the two bodies still collide with each other. [Default: false]
         bool GetEnableCollision() const { return m_enableCollision; }
+        /// The joint's frame in its own body's space: the anchor (scaled with the object), turned so
+        /// that the world's joint of this kind reads its axes from it.
+        PhysicsPose GetLocalFrame() const;
         /// True while the joint acts in the world.
         bool IsActiveInWorld() const;
 

@@ -395,7 +395,7 @@ namespace engine
         }
         const Transform& t = joint.GetTransform();
         const PhysicsPose ownPose = PoseOf(t);
-        const PhysicsPose frameB{joint.m_anchor * t.GetLossyScale(), joint.LocalFrame()};
+        const PhysicsPose frameB = joint.GetLocalFrame();
         const PhysicsPose connectedPose = connected ? PoseOf(connected->GetTransform()) : PhysicsPose{};
         // The bodies' placement now is the joint's rest pose.
         const PhysicsPose frameA = Inverse(connectedPose) * ownPose * frameB;

@@ -470,10 +470,10 @@ namespace engine
 
     void PhysicsWorld::Impl::CollectMovedBodies()
     {
-        std::sort(MovedSlots.begin(), MovedSlots.end());
-        Moved.clear();
-        for (std::uint32_t slot : MovedSlots)
-            Moved.push_back(BodyIdOf(slot));
+        // Bullet reports the bodies in the order of its own list, which mostly stays sorted.
+        if (!std::is_sorted(MovedSlots.begin(), MovedSlots.end()))
+            std::sort(MovedSlots.begin(), MovedSlots.end());
+        MovedReady = false;
         MovedPosesReady = false;
     }
 
@@ -620,6 +620,8 @@ namespace engine
         Impl& impl = *m_impl;
         if (!impl.FindBody(id, "DestroyBody"))
             return;
+        // The last step's list keeps the id the body had.
+        (void)MovedBodies();
         const std::uint32_t slot = id.Index;
         while (!impl.Bodies[slot].Joints.empty())
             impl.DestroyJointSlot(impl.Bodies[slot].Joints.back());
@@ -1022,7 +1024,15 @@ namespace engine
 
     const std::vector<BodyId>& PhysicsWorld::MovedBodies() const
     {
-        return m_impl->Moved;
+        Impl& impl = *m_impl;
+        if (!impl.MovedReady)
+        {
+            impl.Moved.clear();
+            for (std::uint32_t slot : impl.MovedSlots)
+                impl.Moved.push_back(impl.BodyIdOf(slot));
+            impl.MovedReady = true;
+        }
+        return impl.Moved;
     }
 
     const std::vector<MovedBody>& PhysicsWorld::MovedPoses() const

@@ -87,6 +87,10 @@ namespace engine
         BodyType Type = BodyType::Static;
         int Layer = 0;
         void* UserData = nullptr;
+        // Up front with the fields above: what every step reads of each moved body.
+        std::unique_ptr<BodyMotionState> Motion;
+        std::unique_ptr<btRigidBody> Rigid;
+        std::unique_ptr<btCompoundShape> Compound;
         float Mass = 1.0f;
         bool UseGravity = true;
         float Friction = 0.5f;
@@ -96,9 +100,6 @@ namespace engine
         float CcdSweptSphereRadius = 0.0f;
         // Pose of a static body; dynamic and kinematic ones keep theirs in the rigid body.
         btTransform StaticTransform = btTransform::getIdentity();
-        std::unique_ptr<BodyMotionState> Motion;
-        std::unique_ptr<btRigidBody> Rigid;
-        std::unique_ptr<btCompoundShape> Compound;
         bool RigidInWorld = false;
         // Every collider, in creation order.
         std::vector<std::uint32_t> Colliders;
@@ -209,8 +210,9 @@ namespace engine
         std::vector<std::uint32_t> Kinematics;
 
         std::vector<std::uint32_t> MovedSlots;
+        // Both filled on first request after a step: most steps nobody asks for one of them.
         std::vector<BodyId> Moved;
-        // Filled on first request after a step: most steps nobody asks.
+        bool MovedReady = false;
         std::vector<MovedBody> MovedPoses;
         bool MovedPosesReady = false;
         std::vector<TriggerEvent> Events;

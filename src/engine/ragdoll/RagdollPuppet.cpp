@@ -219,7 +219,10 @@ namespace engine
             // A bone that does not hang straight from its rig parent starts from its own parent.
             const int parent = info.Parent >= 0 ? found[static_cast<size_t>(info.Parent)] : -1;
             if (parent >= 0 && target->GetParent() == m_bones[static_cast<size_t>(parent)].T.Get())
+            {
                 bone.Parent = parent;
+                m_bones[static_cast<size_t>(parent)].Carries = true;
+            }
             found[static_cast<size_t>(rig)] = static_cast<int>(m_bones.size());
             if (body)
             {
@@ -449,8 +452,11 @@ namespace engine
         // animated turn; one it left alone still holds the part's, and its turn kept aside stands.
         if (m_shown)
         {
+            // A bone whose version stayed was not touched since it was shown (the common case
+            // once the animator is off or the ragdoll lies still).
             for (Muscle& muscle : m_muscles)
-                if (const Transform* target = TargetOf(muscle); target && target->GetLocalRotation() != muscle.ShownRotation)
+                if (const Transform* target = TargetOf(muscle); target && target->Version() != muscle.ShownTarget
+                    && target->GetLocalRotation() != muscle.ShownRotation)
                     muscle.AnimatedRotation = target->GetLocalRotation();
         }
         else
@@ -487,6 +493,9 @@ namespace engine
         WorldPoseWriter writer;
         for (size_t i = 0; i < m_bones.size(); ++i)
         {
+            // A bone without a part that nothing hangs from (a hand, a foot) only follows its parent.
+            if (m_bones[i].Muscle < 0 && !m_bones[i].Carries)
+                continue;
             Transform* t = m_bones[i].T.Get();
             if (!t)
                 continue;

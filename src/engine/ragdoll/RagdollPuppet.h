@@ -103,6 +103,8 @@ namespace engine
             int Parent = -1;
             /// The muscle that shows it, or -1.
             int Muscle = -1;
+            /// Some later bone hangs straight from it, so its turn is needed on the way down.
+            bool Carries = false;
         };
 
         /// A bone's world pose and the scale its children's placements are stretched by.
@@ -115,27 +117,30 @@ namespace engine
         /// One body part and the animated bone it follows.
         struct Muscle
         {
+            // What showing the ragdoll reads every frame comes first, packed together; the drive's
+            // goals after it.
             Ref<Rigidbody> Body;
             /// The part's transform, a child of the rig: valid while `Body` is.
             Transform* Part = nullptr;
             int Bone = 0;
-            /// The part's pose in its bone's frame, and the bone's in the part's.
-            PhysicsPose Offset;
+            /// Versions of the bone and the part when the bone was last shown at the part.
+            std::uint32_t ShownTarget = 0;
+            std::uint32_t ShownBody = 0;
+            /// The bone's pose in the part's frame.
             PhysicsPose InverseOffset;
+            /// The bone's animated local placement while it is shown at the part, and the local turn
+            /// it was shown with: a different one there means the animator has turned it since.
+            Quaternion ShownRotation{1, 0, 0, 0};
+            Quaternion AnimatedRotation{1, 0, 0, 0};
+            Vector3 AnimatedPosition{0.0f};
+            /// The part's pose in its bone's frame.
+            PhysicsPose Offset;
             /// Where the animation wants the part, and how fast that moves (world space).
             PhysicsPose Goal;
             Vector3 GoalVelocity{0.0f};
             Vector3 GoalAngularVelocity{0.0f};
             /// The goal as the last frame's animation left it, which the velocities are measured from.
             PhysicsPose Sampled;
-            /// The bone's animated local placement while it is shown at the part, and the local turn
-            /// it was shown with: a different one there means the animator has turned it since.
-            Vector3 AnimatedPosition{0.0f};
-            Quaternion AnimatedRotation{1, 0, 0, 0};
-            Quaternion ShownRotation{1, 0, 0, 0};
-            /// Versions of the bone and the part when the bone was last shown at the part.
-            std::uint32_t ShownTarget = 0;
-            std::uint32_t ShownBody = 0;
         };
 
         void Collect();

@@ -265,6 +265,23 @@ namespace engine::test
         EXPECT_EQ(moved[0].Body, m_world->MovedBodies()[0]);
     }
 
+    TEST_F(PhysicsTest, MovedBodiesKeepsTheStepsIdsWhenABodyIsDestroyedAfterIt)
+    {
+        const BodyId a = AddBody({-3.0f, 4.0f, 0.0f}, 1.0f, Sphere(0.3f));
+        const BodyId b = AddBody({3.0f, 4.0f, 0.0f}, 1.0f, Sphere(0.3f));
+        Steps(1);
+
+        // The list is read only after the destroy, and a new body takes the freed slot.
+        m_world->DestroyBody(a);
+        const BodyId c = AddBody({0.0f, 4.0f, 0.0f}, 1.0f, Sphere(0.3f));
+        ASSERT_EQ(c.Index, a.Index);
+
+        std::vector<BodyId> expected{a, b};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(m_world->MovedBodies(), expected);
+        EXPECT_FALSE(m_world->IsAlive(m_world->MovedBodies()[a < b ? 0 : 1]));
+    }
+
     TEST_F(PhysicsTest, BothVelocitiesAreReadAndSetTogether)
     {
         const BodyId body = AddBody({0.0f, 10.0f, 0.0f}, 2.0f, Box(glm::vec3(0.5f)));
