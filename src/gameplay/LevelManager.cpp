@@ -148,8 +148,12 @@ void LevelManager::ClearLevel()
 {
     for (const engine::Ref<engine::NavMeshLink>& link : m_links)
     {
-        if (link)
-            engine::Destroy(&link->GetGameObject());
+        if (!link)
+            continue;
+        // Out of the navigation mesh at once: the new level's mesh is baked in this same frame,
+        // before the destruction takes effect, and must not try to keep the old level's links.
+        link->GetGameObject().SetActive(false);
+        engine::Destroy(&link->GetGameObject());
     }
     m_links.clear();
     for (const engine::Ref<Zone>& zone : m_zones)

@@ -287,6 +287,28 @@ TEST_F(LevelManagerTest, NavigationMeshFollowsTheRebuiltLevel)
         << "the second zone of the last level is gone from the mesh";
 }
 
+TEST_F(LevelManagerTest, RebuildingDropsTheOldLevelsLinksFromTheNewMesh)
+{
+    for (const auto& level : m_levels)
+        level->ZoneEndPrefab = ZoneTemplate("arena-end");
+    m_levels[0]->ZoneOffset = engine::Vector3(0, 0, 30);
+    m_levels[1]->ZoneOffset = engine::Vector3(0, 0, 60);
+    Build(1);
+    Clear(*Manager()->Zones()[0]);
+    Frames(1);
+    ASSERT_EQ(Manager()->Links().size(), 1u);
+    ASSERT_TRUE(Manager()->Links()[0]->IsConnected());
+    m_log.Clear();
+
+    // The next level is built in the same frame as the old one is cleared, before its
+    // destruction takes effect: its link must not be carried into the new mesh.
+    Build(2);
+
+    EXPECT_FALSE(m_log.Contains("left out of the new mesh")) << "the old level's link was laid again";
+    Frames(1);
+    EXPECT_TRUE(Manager()->Links().empty());
+}
+
 TEST_F(LevelManagerTest, PlayerStandsOnTheFirstShootPoint)
 {
     Build(1);
