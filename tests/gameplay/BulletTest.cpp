@@ -8,8 +8,8 @@ using namespace gameplaytest;
 
 namespace
 {
-    /// The knock-away's change of speed with the templates' values: 50 m/s × 100.
-    constexpr float c_KnockSpeed = 50.0f * 100.0f;
+    /// The knock-away's change of speed with the templates' values: 50 m/s × 0.16.
+    constexpr float c_KnockSpeed = 50.0f * 0.16f;
 
     engine::Renderer* BodyRenderer(const Enemy& enemy)
     {
@@ -236,7 +236,7 @@ TEST_P(BulletKnockOnEnemy, LooseBodiesNearTheContactAreKnockedAwayOnlyWhenTheEne
     EXPECT_EQ(enemy->CurrentHealth(), 0);
     if (c.Knocked)
     {
-        EXPECT_NEAR(loose->GetVelocity().z, c_KnockSpeed, 1.0f);
+        EXPECT_NEAR(loose->GetVelocity().z, c_KnockSpeed, 0.2f);
     }
     else
     {
@@ -292,7 +292,7 @@ TEST_P(BulletKnockAway, KnockAwayChangesTheVelocityByDirectionTimesSpeedTimesFor
     ASSERT_GT(StepUntilDone(*bullet), 0);
     EXPECT_FALSE(rigidbody->IsKinematic());
     // The step after the strike adds one step of gravity and nothing else.
-    EXPECT_NEAR(rigidbody->GetVelocity().z, c_KnockSpeed, 1.0f);
+    EXPECT_NEAR(rigidbody->GetVelocity().z, c_KnockSpeed, 0.2f);
     EXPECT_NEAR(rigidbody->GetVelocity().x, 0.0f, 1e-3f);
     EXPECT_NEAR(rigidbody->GetVelocity().y, -9.81f * 0.02f, 0.05f);
 }
