@@ -215,6 +215,8 @@ namespace spellsling
             const float x = static_cast<float>(NextRandom() % static_cast<uint32_t>(engine::Screen::Width()));
             const float y = static_cast<float>(NextRandom() % static_cast<uint32_t>(engine::Screen::Height()));
             m_nextActionFrame = m_frame + c_ThrowInterval + static_cast<int>(NextRandom() % 30u);
+            if (m_current)
+                ++m_current->Throws;
             Press(engine::Vector2(x, y));
             return;
         }
