@@ -106,7 +106,7 @@ namespace spellsling
         });
     }
 
-    bool AutoplayBot::Done() const { return m_gaveUp || static_cast<int>(m_results.size()) >= m_levels; }
+    bool AutoplayBot::Done() const { return m_gaveUp || m_finished; }
 
     std::string AutoplayBot::Describe(const AutoplayLevelResult& result)
     {
@@ -148,6 +148,7 @@ namespace spellsling
         m_current->Won = won;
         m_current->Finished = finished;
         m_current->Frames = m_frame - m_levelStartFrame;
+        m_levelEndFrame = m_frame;
         m_results.push_back(*m_current);
         std::printf("%s\n", Describe(*m_current).c_str());
         std::fflush(stdout);
@@ -168,6 +169,16 @@ namespace spellsling
         }
         if (Done())
             return;
+        if (static_cast<int>(m_results.size()) >= m_levels)
+        {
+            // The run ends once the last level's screen is up, as its opening is what completes the
+            // level (the report of its end, the saved level); the bot leaves its button alone.
+            const char* button = m_state == "success" ? "NextButton" : "RetryButton";
+            engine::Vector2 point;
+            m_finished = (m_frame >= m_nextActionFrame && FindButton(button, point)) ||
+                         m_frame - m_levelEndFrame > c_ScreenPatienceFrames;
+            return;
+        }
         if (m_current && m_frame - m_levelStartFrame > c_PatienceFrames)
         {
             EndLevel(false, false);
@@ -186,10 +197,8 @@ namespace spellsling
             PlayGame();
     }
 
-    void AutoplayBot::ClickButton(std::string_view name)
+    bool AutoplayBot::FindButton(std::string_view name, engine::Vector2& point) const
     {
-        // Try again a little later if the screen is still fading in or the button is not there yet.
-        m_nextActionFrame = m_frame + 20;
         for (engine::Button* button : engine::Engine::Get().GetScene().FindObjectsOfType<engine::Button>())
         {
             engine::GameObject& go = button->GetGameObject();
@@ -199,9 +208,19 @@ namespace spellsling
             if (!rect)
                 continue;
             const engine::Rect area = rect->GetScreenRect();
-            Press(engine::Vector2(area.x + area.width * 0.5f, area.y + area.height * 0.5f));
-            return;
+            point = engine::Vector2(area.x + area.width * 0.5f, area.y + area.height * 0.5f);
+            return true;
         }
+        return false;
+    }
+
+    void AutoplayBot::ClickButton(std::string_view name)
+    {
+        // Try again a little later if the screen is still fading in or the button is not there yet.
+        m_nextActionFrame = m_frame + 20;
+        engine::Vector2 point;
+        if (FindButton(name, point))
+            Press(point);
     }
 
     void AutoplayBot::PlayGame()

@@ -57,6 +57,8 @@ namespace spellsling
         static constexpr int c_ThrowInterval = 12;
         /// Throws at one enemy without a kill before the bot turns to another. [Default: 6]
         static constexpr int c_ThrowsPerTarget = 6;
+        /// Frames the bot waits for the last level's screen to come up. [Default: 10 s at 60 fps]
+        static constexpr int c_ScreenPatienceFrames = 10 * 60;
 
         AutoplayBot(AutoplayPolicy policy, int levels, uint64_t seed);
         ~AutoplayBot();
@@ -67,7 +69,7 @@ namespace spellsling
         void Attach();
         /// Looks at the game and queues this frame's pointer input; call before every frame.
         void Tick();
-        /// True once every level asked for has ended (or the bot gave up on one).
+        /// True once every level asked for has ended and its screen is up (or the bot gave up on one).
         bool Done() const;
         /// The levels played so far, the one in progress excluded.
         const std::vector<AutoplayLevelResult>& Results() const { return m_results; }
@@ -77,7 +79,9 @@ namespace spellsling
     private:
         void OnStateChanged(const std::string& state);
         void EndLevel(bool won, bool finished);
-        /// Clicks the active, interactable button of that name, one press and release at a time.
+        /// Where the active, interactable button of that name is on the screen; false when none is.
+        bool FindButton(std::string_view name, engine::Vector2& point) const;
+        /// Clicks that button, one press and release at a time.
         void ClickButton(std::string_view name);
         void PlayGame();
         /// The living enemy of the zone being played to throw at next, or null.
@@ -106,6 +110,9 @@ namespace spellsling
         /// Enemies the bot gave up on; it comes back to them when no other is left.
         std::vector<engine::Ref<Enemy>> m_skipped;
         bool m_gaveUp = false;
+        /// Every level is played and the last one's screen is up.
+        bool m_finished = false;
+        int m_levelEndFrame = 0;
 
         Vexa::Core::EventHandle m_stateHandle;
         Vexa::Core::EventHandle m_deathHandle;

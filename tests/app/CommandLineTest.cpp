@@ -265,3 +265,50 @@ TEST_F(CommandLineTest, IconsRefusesAnOutFolderItCannotWrite)
     }
     EXPECT_FALSE(fs::exists(m_data));
 }
+
+TEST_F(CommandLineTest, AutoplayWinsThroughTheScreensAndEachWinAdvancesTheLevel)
+{
+    fs::path events = m_tmp / "events.jsonl";
+    RunResult r = RunSpellsling("autoplay --levels 2 --policy win --seed 1 " + Common() + " --events '" + events.string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_NE(r.Output.find("level 1: won in "), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("level 2: won in "), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("played 2 levels: 2 won, 0 lost"), std::string::npos) << r.Output;
+    // The success screen reported each end, and the saved level moved on between them.
+    const std::string log = ReadFile(events);
+    EXPECT_NE(log.find(R"("call":"LogLevelEnd","success":true,"world":"level","level":"level1")"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"("call":"LogLevelStart","world":"level","level":"level2")"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"("call":"LogLevelEnd","success":true,"world":"level","level":"level2")"), std::string::npos) << log;
+}
+
+TEST_F(CommandLineTest, AutoplayThatLetsTheEnemiesComeLosesAndRetriesTheSameLevel)
+{
+    fs::path events = m_tmp / "events.jsonl";
+    RunResult r = RunSpellsling("autoplay --levels 2 --policy lose " + Common() + " --events '" + events.string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_NE(r.Output.find("played 2 levels: 0 won, 2 lost"), std::string::npos) << r.Output;
+    const std::string log = ReadFile(events);
+    const std::string lost = R"("call":"LogLevelEnd","success":false,"world":"level","level":"level1")";
+    const size_t first = log.find(lost);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find(lost, first + 1), std::string::npos) << "the retry plays level 1 again";
+    EXPECT_EQ(log.find(R"("level":"level2")"), std::string::npos);
+}
+
+TEST_F(CommandLineTest, AutoplayWithTheSameSeedPlaysTheSameRun)
+{
+    std::string outputs[2], logs[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        fs::path events = m_tmp / ("events" + std::to_string(i) + ".jsonl");
+        fs::path data = m_tmp / ("data" + std::to_string(i));
+        RunResult r = RunSpellsling("autoplay --levels 2 --policy random --seed 5 --data-dir '" + data.string() +
+                                    "' --content '" SPELLSLING_CONTENT_DIR "' --events '" + events.string() + "'");
+        ASSERT_EQ(r.Status, 0) << r.Output;
+        outputs[i] = r.Output;
+        logs[i] = ReadFile(events);
+    }
+    EXPECT_NE(outputs[0].find("played 2 levels"), std::string::npos) << outputs[0];
+    EXPECT_EQ(outputs[0], outputs[1]);
+    EXPECT_EQ(logs[0], logs[1]);
+}
