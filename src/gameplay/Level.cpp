@@ -85,9 +85,11 @@ bool Level::OnLoaded(std::string& error)
         error = "Enemies: at least one enemy template is needed, and every entry must be one";
         return false;
     }
-    if (MinimumEnemiesPerZone < 0)
+    // A zone only moves on when one of its enemies dies: with a minimum of 0 a zone can be drawn
+    // empty, and the level would stand there for good.
+    if (MinimumEnemiesPerZone < 1)
     {
-        error = "MinimumEnemiesPerZone: must be 0 or more";
+        error = "MinimumEnemiesPerZone: must be at least 1, or a zone may get no enemy and never be left";
         return false;
     }
     if (MinimumObstaclesPerZone < 0)

@@ -82,6 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"NoEnemy", [](Level& l, LevelAssetTest&) { l.Enemies.clear(); }, "Enemies"},
         Fault{"NoObstacleForTheSpots", [](Level& l, LevelAssetTest&) { l.Obstacles.clear(); }, "Obstacles"},
         Fault{"NegativeMinimum", [](Level& l, LevelAssetTest&) { l.MinimumEnemiesPerZone = -1; }, "MinimumEnemiesPerZone"},
+        // Zero lets a zone be drawn without enemies, and such a zone is never left.
+        Fault{"ZeroEnemyMinimum", [](Level& l, LevelAssetTest&) { l.MinimumEnemiesPerZone = 0; }, "MinimumEnemiesPerZone"},
         Fault{"NoSky", [](Level& l, LevelAssetTest&) { l.Skyboxes.clear(); }, "Skyboxes"},
         Fault{"NoSpell", [](Level& l, LevelAssetTest&) { l.Bullets.clear(); }, "Bullets"},
         Fault{"UnknownSpell", [](Level& l, LevelAssetTest&) { l.Bullets.push_back("bullet-lumos"); },
