@@ -15,6 +15,7 @@
 #include "engine/ragdoll/PuppetBehaviour.h"
 #include "engine/ragdoll/RagdollPuppet.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
@@ -139,7 +140,9 @@ void Enemy::UpdateSkin()
     m_puppet = rig ? rig->GetGameObject().GetComponent<engine::RagdollPuppet>() : nullptr;
     engine::Transform* behaviour = m_skin->Find("Behaviours/Puppet");
     m_puppetBehaviour = behaviour ? behaviour->GetGameObject().GetComponent<engine::PuppetBehaviour>() : nullptr;
-    m_meshRenderer = m_animator ? m_animator->GetGameObject().GetComponentInChildren<engine::Renderer>() : nullptr;
+    // The body is the skinned renderer: a prop renderer that comes first below the character (a hat,
+    // a weapon) must not take the body's colours.
+    m_meshRenderer = m_animator ? m_animator->GetGameObject().GetComponentInChildren<engine::SkinnedMeshRenderer>() : nullptr;
     m_hips = rig ? rig->Find("Hips") : nullptr;
     if (!m_animator || !m_puppet || !m_puppetBehaviour || !m_meshRenderer || !m_hips)
         engine::Log::Error("[Enemy] skin \"" + skinTemplate->GetGameObject().GetName() +

@@ -88,3 +88,39 @@ INSTANTIATE_TEST_SUITE_P(Enemy, EnemyTemplates,
                          [](const ::testing::TestParamInfo<TemplateCase>& info) {
                              return info.param.Boss ? std::string("Boss") : std::string("Grunt");
                          });
+
+TEST_F(EnemyTest, BodyColoursGoToTheSkinnedBodyNotToAPropRendererFoundBeforeIt)
+{
+    // A skin whose character carries a hat, listed before the body.
+    engine::GameObject* skin = Template(R"({"name": "HattedSkin", "children": [
+        {"name": "Character", "components": [{"type": "Animator",
+            "m_parameters": [{"Name": "isWalking"}, {"Name": "isBurning"}]}],
+         "children": [
+            {"name": "Hat", "components": [{"type": "MeshRenderer", "m_material": {"asset": "materials/wood"}}]},
+            {"name": "Body", "components": [{"type": "SkinnedMeshRenderer", "m_material": {"asset": "materials/enemy-skin"}}]},
+            {"name": "Hips"}]},
+        {"name": "RagdollRig", "components": [{"type": "RagdollPuppet", "m_targetRoot": {"path": "Character"},
+            "m_mode": "Kinematic"}],
+         "children": [{"name": "Hips", "layer": "Ragdoll", "components": [{"type": "Rigidbody"}, {"type": "BoxCollider"}]}]},
+        {"name": "Behaviours", "children": [{"name": "Puppet", "components": [{"type": "PuppetBehaviour"}]}]}]})");
+    ASSERT_NE(skin, nullptr);
+    m_resolver.AddPrefab("test/hatted-skin", skin);
+    engine::GameObject* prefab = Template(R"({"name": "HattedGrunt", "components": [{"type": "Enemy",
+        "m_skins": [{"prefab": "test/hatted-skin"}], "m_health": {"min": 2, "max": 3},
+        "m_deadMaterial": {"asset": "materials/dead"}, "m_hitMaterial": {"asset": "materials/hit"}}],
+        "children": [{"name": "Mesh"}]})");
+    ASSERT_NE(prefab, nullptr);
+
+    Enemy& enemy = Dressed(*prefab);
+    engine::Transform* character = enemy.Puppet()->GetTargetRoot();
+    engine::Renderer* hat = character->Find("Hat")->GetGameObject().GetComponent<engine::Renderer>();
+    engine::Renderer* body = character->Find("Body")->GetGameObject().GetComponent<engine::Renderer>();
+    const std::shared_ptr<engine::Material> hatMaterial = hat->GetMaterial();
+
+    enemy.Hit(false, enemy.Puppet()->GetBody("Hips"), false, true);
+    EXPECT_EQ(body->GetMaterial().get(), Material("hit").get()) << "the flash is on the body";
+    EXPECT_EQ(hat->GetMaterial().get(), hatMaterial.get());
+    enemy.Die();
+    EXPECT_EQ(body->GetMaterial().get(), Material("dead").get());
+    EXPECT_EQ(hat->GetMaterial().get(), hatMaterial.get());
+}

@@ -53,9 +53,13 @@ namespace gameplaytest
         explicit CodeAssetResolver(engine::ContentLibrary& content) : m_content(content) {}
 
         void Add(const std::string& name, std::shared_ptr<engine::Asset> asset) { m_assets[name] = std::move(asset); }
+        /// A template built in the test, named as a prefab so that other templates can refer to it.
+        void AddPrefab(const std::string& name, engine::GameObject* prefab) { m_prefabs[name] = prefab; }
 
         engine::GameObject* LoadPrefab(const std::string& name, std::string& error) override
         {
+            if (auto it = m_prefabs.find(name); it != m_prefabs.end())
+                return it->second;
             return m_content.LoadPrefab(name, error);
         }
         std::shared_ptr<engine::Asset> LoadAsset(const std::string& name, std::string& error) override
@@ -68,6 +72,7 @@ namespace gameplaytest
     private:
         engine::ContentLibrary& m_content;
         std::map<std::string, std::shared_ptr<engine::Asset>> m_assets;
+        std::map<std::string, engine::GameObject*> m_prefabs;
     };
 
     class GameplayTest : public ::testing::Test
