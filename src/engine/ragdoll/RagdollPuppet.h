@@ -99,6 +99,8 @@ namespace engine
         struct Bone
         {
             Ref<Transform> T;
+            /// `T` as of the last `CheckHandles`, nullptr once it is gone.
+            Transform* Live = nullptr;
             /// Index of its parent bone in `m_bones`; -1 for the rig's root bone.
             int Parent = -1;
             /// The muscle that shows it, or -1.
@@ -120,6 +122,8 @@ namespace engine
             // What showing the ragdoll reads every frame comes first, packed together; the drive's
             // goals after it.
             Ref<Rigidbody> Body;
+            /// `Body` as of the last `CheckHandles`, nullptr once it is gone.
+            Rigidbody* LiveBody = nullptr;
             /// The part's transform, a child of the rig: valid while `Body` is.
             Transform* Part = nullptr;
             int Bone = 0;
@@ -149,6 +153,12 @@ namespace engine
         bool MayGetUp() const;
         void GetUp();
         Transform* TargetOf(const Muscle& muscle) const { return m_bones[static_cast<size_t>(muscle.Bone)].T.Get(); }
+        /// The bone of `muscle` as of the last `CheckHandles`.
+        Transform* LiveTargetOf(const Muscle& muscle) const { return m_bones[static_cast<size_t>(muscle.Bone)].Live; }
+        /// Takes the raw pointers of the bones and bodies from their handles again if anything was
+        /// destroyed since the last time; the per-step work then reads those and not the handles,
+        /// whose liveness flags lie all over the heap.
+        void CheckHandles();
         /// World poses of every bone in the animated pose, into `m_bonePoses`.
         void PoseSkeleton();
         /// Where the placement of bone `index` starts: its parent bone's pose, or its parent object's.
@@ -184,6 +194,9 @@ namespace engine
         std::vector<Muscle> m_muscles;
         std::vector<BonePose> m_bonePoses;
         std::vector<Ref<PuppetBehaviour>> m_behaviours;
+        /// `Object::Destructions()` when the handles were last checked.
+        std::uint64_t m_handlesCheckedAt = 0;
+        bool m_handlesChecked = false;
         bool m_collected = false;
         bool m_registered = false;
         bool m_shown = false;
