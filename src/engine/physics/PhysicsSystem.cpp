@@ -418,6 +418,13 @@ namespace engine
 
     void PhysicsSystem::FollowTransforms(bool includeBodies)
     {
+        // Layers change rarely: while no object anywhere changed one, the objects stay unread.
+        const std::uint64_t layerChanges = GameObject::LayerChanges();
+        const bool followBodyLayers = includeBodies && layerChanges != m_bodyLayersSeenAt;
+        const bool followStaticLayers = layerChanges != m_staticLayersSeenAt;
+        if (includeBodies)
+            m_bodyLayersSeenAt = layerChanges;
+        m_staticLayersSeenAt = layerChanges;
         if (includeBodies)
         {
             for (TrackedBody& tracked : m_rigidbodies)
@@ -440,6 +447,8 @@ namespace engine
                             && !SameScale(scale, collider->m_builtScale))
                             MarkDirty(*collider);
                 }
+                if (!followBodyLayers)
+                    continue;
                 if (const int layer = tracked.Object->GetLayer(); layer != tracked.Layer)
                 {
                     tracked.Layer = layer;
@@ -467,7 +476,7 @@ namespace engine
                     m_pending = true;
                 }
             }
-            if (collider.m_ownsBody)
+            if (collider.m_ownsBody && followStaticLayers)
                 if (const int layer = tracked.Object->GetLayer(); layer != tracked.Layer)
                 {
                     tracked.Layer = layer;
