@@ -253,7 +253,10 @@ namespace engine
         for (Bone& bone : m_bones)
             bone.Live = bone.T.Get();
         for (Muscle& muscle : m_muscles)
+        {
             muscle.LiveBody = muscle.Body.Get();
+            muscle.Target = m_bones[static_cast<size_t>(muscle.Bone)].Live;
+        }
     }
 
     // ---- Lifecycle ---------------------------------------------------------------------------
@@ -464,16 +467,35 @@ namespace engine
     void RagdollPuppet::ShowRagdoll()
     {
         CheckHandles();
+        // Bones and parts are separate objects out of the cache by now: all their loads at once.
+        for (const Muscle& muscle : m_muscles)
+        {
+            if (muscle.Target)
+                Transform::Prefetch(muscle.Target);
+            if (muscle.LiveBody)
+                Transform::Prefetch(muscle.Part);
+        }
         // What the animation wants now: a shown bone the animator turned since holds the new
         // animated turn; one it left alone still holds the part's, and its turn kept aside stands.
+        // Still shown since an earlier frame, it is redone only if a bone or a part moved.
+        bool moved = !m_shown;
         if (m_shown)
         {
             // A bone whose version stayed was not touched since it was shown (the common case
             // once the animator is off or the ragdoll lies still).
             for (Muscle& muscle : m_muscles)
-                if (const Transform* target = LiveTargetOf(muscle); target && target->Version() != muscle.ShownTarget
-                    && target->GetLocalRotation() != muscle.ShownRotation)
-                    muscle.AnimatedRotation = target->GetLocalRotation();
+            {
+                const Transform* target = LiveTargetOf(muscle);
+                if (!target)
+                    continue;
+                if (target->Version() != muscle.ShownTarget)
+                {
+                    moved |= muscle.LiveBody != nullptr;
+                    if (target->GetLocalRotation() != muscle.ShownRotation)
+                        muscle.AnimatedRotation = target->GetLocalRotation();
+                }
+                moved |= muscle.LiveBody && muscle.Part->Version() != muscle.ShownBody;
+            }
         }
         else
         {
@@ -488,19 +510,8 @@ namespace engine
             ReadGoals(true, Time::DeltaTime());
         else
             m_goalsValid = false;
-        if (BodiesKinematic())
+        if (BodiesKinematic() || !moved)
             return;
-
-        if (m_shown)
-        {
-            // Still shown since an earlier frame: redo it only if something moved.
-            const bool moved = std::any_of(m_muscles.begin(), m_muscles.end(), [this](const Muscle& m) {
-                const Transform* target = LiveTargetOf(m);
-                return m.LiveBody && target && (target->Version() != m.ShownTarget || m.Part->Version() != m.ShownBody);
-            });
-            if (!moved)
-                return;
-        }
 
         // Down the skeleton: a shown bone takes its part's pose (the hips) or turn (the others);
         // the bones between keep their animated turn on the shown parents. Only the turns are
