@@ -418,6 +418,13 @@ namespace engine
 
     void PhysicsSystem::FollowTransforms(bool includeBodies)
     {
+        // Layers change rarely: while no object anywhere changed one, the objects stay unread.
+        const std::uint64_t layerChanges = GameObject::LayerChanges();
+        const bool followBodyLayers = includeBodies && layerChanges != m_bodyLayersSeenAt;
+        const bool followStaticLayers = layerChanges != m_staticLayersSeenAt;
+        if (includeBodies)
+            m_bodyLayersSeenAt = layerChanges;
+        m_staticLayersSeenAt = layerChanges;
         if (includeBodies)
         {
             for (TrackedBody& tracked : m_rigidbodies)
@@ -440,6 +447,8 @@ namespace engine
                             && !SameScale(scale, collider->m_builtScale))
                             MarkDirty(*collider);
                 }
+                if (!followBodyLayers)
+                    continue;
                 if (const int layer = tracked.Object->GetLayer(); layer != tracked.Layer)
                 {
                     tracked.Layer = layer;
@@ -467,7 +476,7 @@ namespace engine
                     m_pending = true;
                 }
             }
-            if (collider.m_ownsBody)
+            if (collider.m_ownsBody && followStaticLayers)
                 if (const int layer = tracked.Object->GetLayer(); layer != tracked.Layer)
                 {
                     tracked.Layer = layer;
@@ -513,8 +522,16 @@ namespace engine
                     < m_rigidbodies[static_cast<size_t>(b.first)].Body->m_depth;
             });
         WorldPoseWriter writer;
-        for (const auto& [index, moved] : m_moved)
-            writer.Write(*m_rigidbodies[static_cast<size_t>(index)].T, moved->Pose.Position, moved->Pose.Rotation);
+        // The transforms lie all over the heap and the step has pushed them out of the cache:
+        // asking for a few ahead lets their loads overlap instead of queueing behind each other.
+        constexpr size_t c_Ahead = 8;
+        for (size_t i = 0; i < m_moved.size(); ++i)
+        {
+            if (i + c_Ahead < m_moved.size())
+                Transform::Prefetch(m_rigidbodies[static_cast<size_t>(m_moved[i + c_Ahead].first)].T);
+            const MovedBody& moved = *m_moved[i].second;
+            writer.Write(*m_rigidbodies[static_cast<size_t>(m_moved[i].first)].T, moved.Pose.Position, moved.Pose.Rotation);
+        }
         // Only once every write is done: a later write may move what an earlier one left.
         for (const auto& [index, moved] : m_moved)
         {

@@ -121,6 +121,10 @@ namespace engine
         std::vector<Joint*> m_joints;
         bool m_pending = false;
         bool m_jointsPending = false;
+        /// `GameObject::LayerChanges()` when the layers of the bodies, and of the static colliders,
+        /// were last followed (queries follow only the latter).
+        std::uint64_t m_bodyLayersSeenAt = ~std::uint64_t{0};
+        std::uint64_t m_staticLayersSeenAt = ~std::uint64_t{0};
         int m_nestedBodies = 0;
         BodyId m_worldAnchor;
 

@@ -9,8 +9,7 @@ namespace engine
         const Transform* parent = t.GetParent();
         if (!parent)
         {
-            t.SetLocalPosition(position);
-            t.SetLocalRotation(rotation);
+            t.SetLocalPositionAndRotation(position, rotation);
             return;
         }
         if (parent != m_parent || parent->Version() != m_parentVersion)
@@ -22,7 +21,6 @@ namespace engine
         }
         // The same split as Transform::SetPosition and SetRotation: the position through the
         // parent's whole placement, the rotation through its rotations alone.
-        t.SetLocalPosition(Vector3(m_inverse * Vector4(position, 1.0f)));
-        t.SetLocalRotation(m_inverseRotation * rotation);
+        t.SetLocalPositionAndRotation(Vector3(m_inverse * Vector4(position, 1.0f)), m_inverseRotation * rotation);
     }
 }

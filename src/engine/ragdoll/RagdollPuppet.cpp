@@ -191,6 +191,7 @@ namespace engine
     void RagdollPuppet::Collect()
     {
         m_collected = true;
+        m_handlesChecked = false;
         m_bones.clear();
         m_muscles.clear();
         Transform* root = m_targetRoot.Get();
@@ -242,6 +243,22 @@ namespace engine
         m_bonePoses.resize(m_bones.size());
     }
 
+    void RagdollPuppet::CheckHandles()
+    {
+        const std::uint64_t destructions = Object::Destructions();
+        if (m_handlesChecked && destructions == m_handlesCheckedAt)
+            return;
+        m_handlesChecked = true;
+        m_handlesCheckedAt = destructions;
+        for (Bone& bone : m_bones)
+            bone.Live = bone.T.Get();
+        for (Muscle& muscle : m_muscles)
+        {
+            muscle.LiveBody = muscle.Body.Get();
+            muscle.Target = m_bones[static_cast<size_t>(muscle.Bone)].Live;
+        }
+    }
+
     // ---- Lifecycle ---------------------------------------------------------------------------
 
     void RagdollPuppet::Awake()
@@ -274,7 +291,7 @@ namespace engine
         const Bone& bone = m_bones[index];
         if (bone.Parent >= 0)
             return m_bonePoses[static_cast<size_t>(bone.Parent)];
-        const Transform* t = bone.T.Get();
+        const Transform* t = bone.Live;
         const Transform* parent = t ? t->GetParent() : nullptr;
         return parent ? BonePose{PoseOf(*parent), parent->GetLossyScale()} : BonePose{};
     }
@@ -301,7 +318,7 @@ namespace engine
         // turn; its animated placement is the one kept aside.
         for (size_t i = 0; i < m_bones.size(); ++i)
         {
-            const Transform* t = m_bones[i].T.Get();
+            const Transform* t = m_bones[i].Live;
             if (!t)
                 continue;
             Vector3 position = t->GetLocalPosition();
@@ -343,7 +360,7 @@ namespace engine
         const bool measure = trackVelocity && m_goalsValid && seconds > 0.0f;
         for (Muscle& muscle : m_muscles)
         {
-            if (!TargetOf(muscle))
+            if (!LiveTargetOf(muscle))
                 continue;
             const PhysicsPose goal = m_bonePoses[static_cast<size_t>(muscle.Bone)].Pose * muscle.Offset;
             muscle.Goal = goal;
@@ -373,6 +390,7 @@ namespace engine
     {
         if (m_state != PuppetState::Alive)
             return;
+        CheckHandles();
         // While the bones hold the animation, the goal is where they are now.
         if (!m_shown)
             ReadGoals(false, 0.0f);
@@ -398,7 +416,7 @@ namespace engine
         const Quaternion toRig = glm::inverse(rig.Pose.Rotation);
         for (Muscle& muscle : m_muscles)
         {
-            if (!muscle.Body || !TargetOf(muscle))
+            if (!muscle.LiveBody || !LiveTargetOf(muscle))
                 continue;
             Transform& part = *muscle.Part;
             const Vector3 position = (toRig * (muscle.Goal.Position - rig.Pose.Position)) / rig.Scale;
@@ -425,7 +443,7 @@ namespace engine
         for (Muscle& muscle : m_muscles)
         {
             // A part whose bone went keeps reaching for the bone's last pose.
-            Rigidbody* body = muscle.Body.Get();
+            Rigidbody* body = muscle.LiveBody;
             if (!body || body->IsKinematic())
                 continue;
             const BodyId id = body->GetBodyId();
@@ -448,21 +466,41 @@ namespace engine
 
     void RagdollPuppet::ShowRagdoll()
     {
+        CheckHandles();
+        // Bones and parts are separate objects out of the cache by now: all their loads at once.
+        for (const Muscle& muscle : m_muscles)
+        {
+            if (muscle.Target)
+                Transform::Prefetch(muscle.Target);
+            if (muscle.LiveBody)
+                Transform::Prefetch(muscle.Part);
+        }
         // What the animation wants now: a shown bone the animator turned since holds the new
         // animated turn; one it left alone still holds the part's, and its turn kept aside stands.
+        // Still shown since an earlier frame, it is redone only if a bone or a part moved.
+        bool moved = !m_shown;
         if (m_shown)
         {
             // A bone whose version stayed was not touched since it was shown (the common case
             // once the animator is off or the ragdoll lies still).
             for (Muscle& muscle : m_muscles)
-                if (const Transform* target = TargetOf(muscle); target && target->Version() != muscle.ShownTarget
-                    && target->GetLocalRotation() != muscle.ShownRotation)
-                    muscle.AnimatedRotation = target->GetLocalRotation();
+            {
+                const Transform* target = LiveTargetOf(muscle);
+                if (!target)
+                    continue;
+                if (target->Version() != muscle.ShownTarget)
+                {
+                    moved |= muscle.LiveBody != nullptr;
+                    if (target->GetLocalRotation() != muscle.ShownRotation)
+                        muscle.AnimatedRotation = target->GetLocalRotation();
+                }
+                moved |= muscle.LiveBody && muscle.Part->Version() != muscle.ShownBody;
+            }
         }
         else
         {
             for (Muscle& muscle : m_muscles)
-                if (const Transform* target = TargetOf(muscle))
+                if (const Transform* target = LiveTargetOf(muscle))
                 {
                     muscle.AnimatedPosition = target->GetLocalPosition();
                     muscle.AnimatedRotation = target->GetLocalRotation();
@@ -472,19 +510,8 @@ namespace engine
             ReadGoals(true, Time::DeltaTime());
         else
             m_goalsValid = false;
-        if (BodiesKinematic())
+        if (BodiesKinematic() || !moved)
             return;
-
-        if (m_shown)
-        {
-            // Still shown since an earlier frame: redo it only if something moved.
-            const bool moved = std::any_of(m_muscles.begin(), m_muscles.end(), [this](const Muscle& m) {
-                const Transform* target = TargetOf(m);
-                return m.Body && target && (target->Version() != m.ShownTarget || m.Part->Version() != m.ShownBody);
-            });
-            if (!moved)
-                return;
-        }
 
         // Down the skeleton: a shown bone takes its part's pose (the hips) or turn (the others);
         // the bones between keep their animated turn on the shown parents. Only the turns are
@@ -496,7 +523,7 @@ namespace engine
             // A bone without a part that nothing hangs from (a hand, a foot) only follows its parent.
             if (m_bones[i].Muscle < 0 && !m_bones[i].Carries)
                 continue;
-            Transform* t = m_bones[i].T.Get();
+            Transform* t = m_bones[i].Live;
             if (!t)
                 continue;
             const int parent = m_bones[i].Parent;
@@ -505,7 +532,7 @@ namespace engine
                                                           : math::Identity();
             Quaternion& rotation = m_bonePoses[i].Pose.Rotation;
             const int index = m_bones[i].Muscle;
-            if (index < 0 || !m_muscles[static_cast<size_t>(index)].Body)
+            if (index < 0 || !m_muscles[static_cast<size_t>(index)].LiveBody)
             {
                 rotation = parentRotation * t->GetLocalRotation();
                 continue;

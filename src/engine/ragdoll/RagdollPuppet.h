@@ -99,6 +99,8 @@ namespace engine
         struct Bone
         {
             Ref<Transform> T;
+            /// `T` as of the last `CheckHandles`, nullptr once it is gone.
+            Transform* Live = nullptr;
             /// Index of its parent bone in `m_bones`; -1 for the rig's root bone.
             int Parent = -1;
             /// The muscle that shows it, or -1.
@@ -119,19 +121,23 @@ namespace engine
         {
             // What showing the ragdoll reads every frame comes first, packed together; the drive's
             // goals after it.
-            Ref<Rigidbody> Body;
+            /// `Body` as of the last `CheckHandles`, nullptr once it is gone.
+            Rigidbody* LiveBody = nullptr;
+            /// The bone's transform as of the last `CheckHandles` (its `Bone::Live`), kept here so
+            /// the per-frame checks need not look it up.
+            Transform* Target = nullptr;
             /// The part's transform, a child of the rig: valid while `Body` is.
             Transform* Part = nullptr;
             int Bone = 0;
             /// Versions of the bone and the part when the bone was last shown at the part.
             std::uint32_t ShownTarget = 0;
             std::uint32_t ShownBody = 0;
-            /// The bone's pose in the part's frame.
-            PhysicsPose InverseOffset;
             /// The bone's animated local placement while it is shown at the part, and the local turn
             /// it was shown with: a different one there means the animator has turned it since.
             Quaternion ShownRotation{1, 0, 0, 0};
             Quaternion AnimatedRotation{1, 0, 0, 0};
+            /// The bone's pose in the part's frame.
+            PhysicsPose InverseOffset;
             Vector3 AnimatedPosition{0.0f};
             /// The part's pose in its bone's frame.
             PhysicsPose Offset;
@@ -141,6 +147,7 @@ namespace engine
             Vector3 GoalAngularVelocity{0.0f};
             /// The goal as the last frame's animation left it, which the velocities are measured from.
             PhysicsPose Sampled;
+            Ref<Rigidbody> Body;
         };
 
         void Collect();
@@ -149,6 +156,12 @@ namespace engine
         bool MayGetUp() const;
         void GetUp();
         Transform* TargetOf(const Muscle& muscle) const { return m_bones[static_cast<size_t>(muscle.Bone)].T.Get(); }
+        /// The bone of `muscle` as of the last `CheckHandles`.
+        static Transform* LiveTargetOf(const Muscle& muscle) { return muscle.Target; }
+        /// Takes the raw pointers of the bones and bodies from their handles again if anything was
+        /// destroyed since the last time; the per-step work then reads those and not the handles,
+        /// whose liveness flags lie all over the heap.
+        void CheckHandles();
         /// World poses of every bone in the animated pose, into `m_bonePoses`.
         void PoseSkeleton();
         /// Where the placement of bone `index` starts: its parent bone's pose, or its parent object's.
@@ -184,6 +197,9 @@ namespace engine
         std::vector<Muscle> m_muscles;
         std::vector<BonePose> m_bonePoses;
         std::vector<Ref<PuppetBehaviour>> m_behaviours;
+        /// `Object::Destructions()` when the handles were last checked.
+        std::uint64_t m_handlesCheckedAt = 0;
+        bool m_handlesChecked = false;
         bool m_collected = false;
         bool m_registered = false;
         bool m_shown = false;

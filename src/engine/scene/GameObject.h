@@ -3,6 +3,8 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Transform.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,7 +38,15 @@ namespace engine
 
         /// Physics and render layer, 0 to 31. [Default: 0]
         int GetLayer() const { return m_layer; }
-        void SetLayer(int layer) { m_layer = layer; }
+        void SetLayer(int layer)
+        {
+            if (layer == m_layer)
+                return;
+            m_layer = layer;
+            s_layerChanges.fetch_add(1, std::memory_order_relaxed);
+        }
+        /// Counts the layer changes of every object; while it stands still, layers need no second look.
+        static std::uint64_t LayerChanges() { return s_layerChanges.load(std::memory_order_relaxed); }
 
         Transform& GetTransform() { return *m_transform; }
         const Transform& GetTransform() const { return *m_transform; }
@@ -142,6 +152,7 @@ namespace engine
         std::vector<std::unique_ptr<Component>> m_components;
         Scene* m_scene = nullptr;
         int m_sceneIndex = -1;
+        static inline std::atomic<std::uint64_t> s_layerChanges{0};
     };
 
     template <class T>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 
@@ -17,14 +19,24 @@ namespace engine
     {
     public:
         Object() : m_life(std::make_shared<LifeToken>()) {}
-        virtual ~Object() { m_life->Alive = false; }
+        virtual ~Object()
+        {
+            m_life->Alive = false;
+            s_destructions.fetch_add(1, std::memory_order_relaxed);
+        }
         Object(const Object&) = delete;
         Object& operator=(const Object&) = delete;
 
         const std::shared_ptr<LifeToken>& Life() const { return m_life; }
 
+        /// Counts every object ever really destroyed. While it stands still, raw pointers taken
+        /// from live handles stay valid: hot loops keep those and check their handles again only
+        /// when it has moved.
+        static std::uint64_t Destructions() { return s_destructions.load(std::memory_order_relaxed); }
+
     private:
         std::shared_ptr<LifeToken> m_life;
+        static inline std::atomic<std::uint64_t> s_destructions{0};
     };
 
     /// A handle to a scene object or component. It tests as none once its object is destroyed

@@ -9,14 +9,8 @@ namespace engine
 {
     void Transform::MarkDirty()
     {
+        // Children of a dirty transform are dirty already, but their versions still move.
         ++m_version;
-        if (m_dirty)
-        {
-            // Children of a dirty transform are dirty already, but their versions still move.
-            for (Transform* c : m_children)
-                c->MarkDirty();
-            return;
-        }
         m_dirty = true;
         for (Transform* c : m_children)
             c->MarkDirty();
@@ -53,6 +47,13 @@ namespace engine
         MarkDirty();
     }
 
+    void Transform::SetLocalPositionAndRotation(const Vector3& p, const Quaternion& r)
+    {
+        m_localPosition = p;
+        m_localRotation = glm::normalize(r);
+        MarkDirty();
+    }
+
     Vector3 Transform::GetPosition() const { return Vector3(LocalToWorld()[3]); }
 
     Quaternion Transform::GetRotation() const
@@ -85,8 +86,14 @@ namespace engine
 
     void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& r)
     {
-        SetPosition(p);
-        SetRotation(r);
+        if (!m_parent)
+        {
+            SetLocalPositionAndRotation(p, r);
+            return;
+        }
+        // Both from the parent alone, which this write does not move.
+        SetLocalPositionAndRotation(Vector3(m_parent->WorldToLocal() * Vector4(p, 1.0f)),
+            glm::inverse(m_parent->GetRotation()) * r);
     }
 
     Vector3 Transform::TransformPoint(const Vector3& p) const { return Vector3(LocalToWorld() * Vector4(p, 1.0f)); }

@@ -37,6 +37,8 @@ namespace engine
         void SetLocalPosition(const Vector3& p);
         void SetLocalRotation(const Quaternion& r);
         void SetLocalScale(const Vector3& s);
+        /// Sets local position and rotation together, marking the subtree changed once.
+        void SetLocalPositionAndRotation(const Vector3& p, const Quaternion& r);
         Vector3 GetLocalEulerAngles() const { return math::ToEuler(m_localRotation); }
         void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(math::Euler(degrees)); }
 
@@ -70,19 +72,30 @@ namespace engine
         /// Bumped on every change of this transform or one above it; lets followers skip work.
         uint32_t Version() const { return m_version; }
 
+        /// Asks the processor to fetch what a write or a version check of `t` reads, ahead of the
+        /// loop iteration that needs it. Only a hint: `t` is not read.
+        static void Prefetch(const Transform* t)
+        {
+            __builtin_prefetch(&t->m_version);
+            __builtin_prefetch(&t->m_localScale);
+        }
+
     private:
         friend class GameObject;
         friend class Scene;
         void MarkDirty();
         void DetachFromParent();
 
+        // What the per-frame writers and followers touch comes first, together: the change counter,
+        // the parent, the children that a change walks down to and the local placement share the
+        // object's first cache lines, and the cached world matrix, read far less often, goes last.
+        uint32_t m_version = 0;
+        mutable bool m_dirty = true;
         Transform* m_parent = nullptr;
         std::vector<Transform*> m_children;
         Vector3 m_localPosition{0.0f};
         Quaternion m_localRotation{1, 0, 0, 0};
         Vector3 m_localScale{1.0f};
         mutable Matrix4 m_world{1.0f};
-        mutable bool m_dirty = true;
-        uint32_t m_version = 0;
     };
 }

@@ -59,6 +59,37 @@ namespace engine::test
         EXPECT_FALSE(Physics::Raycast({0.0f, 5.0f, 0.0f}, c_Down, 3.0f)) << "the crate's top is 4 m below";
     }
 
+    TEST_F(PhysicsSceneTest, LayersChangedInTheWorldReachQueriesStaticOnesAtOnceBodiesAfterTheStep)
+    {
+        BoxCollider* ground = Ground();
+        Rigidbody* crate = Box("Crate", {0.0f, 0.5f, 0.0f});
+        crate->GetGameObject().SetLayer(Layer("Obstacle"));
+        crate->SetKinematic(true);
+        Step(3);
+        const Vector3 above(0.0f, 5.0f, 0.0f);
+        ASSERT_TRUE(Physics::Raycast(above, c_Down, 10.0f, LayerMask::GetMask("Obstacle")));
+
+        // A static collider follows its object's layer before the next query.
+        ground->GetGameObject().SetLayer(Layer("Player"));
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast(above, c_Down, 10.0f, hit, LayerMask::GetMask("Ground", "Player")));
+        EXPECT_EQ(hit.gameObject, &ground->GetGameObject());
+        EXPECT_EQ(hit.gameObject->GetLayer(), Layer("Player"));
+        EXPECT_FALSE(Physics::Raycast(above, c_Down, 10.0f, LayerMask::GetMask("Ground")));
+
+        // A body's follows with the step, also when a query in between looked at the layers first.
+        crate->GetGameObject().SetLayer(Layer("Projectile"));
+        EXPECT_TRUE(Physics::Raycast(above, c_Down, 10.0f, LayerMask::GetMask("Player")));
+        Step();
+        EXPECT_FALSE(Physics::Raycast(above, c_Down, 10.0f, LayerMask::GetMask("Obstacle")));
+        ASSERT_TRUE(Physics::Raycast(above, c_Down, 10.0f, hit, LayerMask::GetMask("Projectile")));
+        EXPECT_EQ(hit.gameObject, &crate->GetGameObject());
+        // Steps with nothing changed leave both where they are.
+        Step(3);
+        EXPECT_TRUE(Physics::Raycast(above, c_Down, 10.0f, LayerMask::GetMask("Projectile")));
+        EXPECT_TRUE(Physics::Raycast({5.0f, 5.0f, 0.0f}, c_Down, 10.0f, LayerMask::GetMask("Player")));
+    }
+
     TEST_F(PhysicsSceneTest, DeactivatedColliderLeavesQueriesAndReactivatedOneComesBack)
     {
         Ground();

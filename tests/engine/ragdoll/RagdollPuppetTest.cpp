@@ -198,4 +198,33 @@ namespace engine::test
         Seconds(2.0f);
         EXPECT_GT(skin.PartPosition("Head").z, skin.Character->GetPosition().z);
     }
+
+    TEST_F(RagdollTest, BoneDestroyedWhileTheRagdollIsShownIsLeftAloneFromThenOn)
+    {
+        Skin skin = Spawn();
+        Step(5);
+        skin.Puppet->SetState(PuppetState::Dead);
+        Step(10);
+        Transform* arm = nullptr;
+        for (Transform* t : skin.Character->GetGameObject().GetComponentsInChildren<Transform>())
+            if (t->GetGameObject().GetName() == "UpperArm.L")
+                arm = t;
+        ASSERT_NE(arm, nullptr);
+        DestroyImmediate(&arm->GetGameObject());
+        // Objects made at once take the memory the arm's bones had; writes meant for the arm must
+        // not land in them.
+        std::vector<Transform*> bystanders;
+        for (int i = 0; i < 32; ++i)
+            bystanders.push_back(&m_engine.GetScene().CreateGameObject("Bystander")->GetTransform());
+
+        Step(60);
+        for (const Transform* t : bystanders)
+        {
+            EXPECT_EQ(t->GetLocalPosition(), Vector3(0.0f));
+            EXPECT_EQ(t->GetLocalRotation(), Quaternion(1, 0, 0, 0));
+        }
+        // The rest of the character still shows where the ragdoll is.
+        const Transform* shownHips = skin.Character->Find("Hips");
+        EXPECT_LT(glm::length(shownHips->GetPosition() - skin.PartPosition("Hips")), 1e-3f);
+    }
 }
