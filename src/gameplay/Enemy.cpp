@@ -24,6 +24,7 @@
 #include "gameplay/LevelManager.h"
 #include "gameplay/Player.h"
 #include "gameplay/Zone.h"
+#include "gameplay/WhirlwindLift.h"
 
 #include <algorithm>
 #include <string>
@@ -298,18 +299,7 @@ void Enemy::Float()
     StartRoutine(c_UpForceRoutine, UpForceVariationCoroutine());
 }
 
-engine::Routine Enemy::UpForceVariationCoroutine()
-{
-    // A gentle rise that slows, then a fling upwards, then the body hangs where it got to.
-    co_await engine::WaitSeconds{1.0f};
-    m_upForce *= 0.5f;
-    co_await engine::WaitSeconds{0.5f};
-    m_upForce *= 0.5f;
-    co_await engine::WaitSeconds{0.5f};
-    m_upForce *= 50.0f;
-    co_await engine::WaitSeconds{3.0f};
-    m_upForce = 0.0f;
-}
+engine::Routine Enemy::UpForceVariationCoroutine() { return WhirlwindLift::Vary(m_upForce); }
 
 void Enemy::Petrify(bool _ice)
 {

@@ -9,6 +9,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 #include "fx/ParticleManager.h"
+#include "gameplay/WhirlwindLift.h"
 
 namespace
 {
@@ -120,14 +121,4 @@ void Obstacle::SetKinematic()
     }
 }
 
-engine::Routine Obstacle::UpForceVariationCoroutine()
-{
-    co_await engine::WaitSeconds{1.0f};
-    m_upForce *= 0.5f;
-    co_await engine::WaitSeconds{0.5f};
-    m_upForce *= 0.5f;
-    co_await engine::WaitSeconds{0.5f};
-    m_upForce *= 50.0f;
-    co_await engine::WaitSeconds{3.0f};
-    m_upForce = 0.0f;
-}
+engine::Routine Obstacle::UpForceVariationCoroutine() { return WhirlwindLift::Vary(m_upForce); }
