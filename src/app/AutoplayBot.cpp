@@ -3,6 +3,7 @@
 #include "core/SaveManager.h"
 #include "core/StateManager.h"
 #include "engine/input/Input.h"
+#include "engine/math/Random.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/ragdoll/RagdollPuppet.h"
@@ -27,8 +28,6 @@ namespace spellsling
 {
     namespace
     {
-        uint32_t RotateLeft(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
-
         /// Where an enemy's body is: its hips once dressed (the walking character and the ragdoll
         /// move away from the enemy's own object, which stays on its spawn point).
         engine::Vector3 BodyPosition(Enemy& enemy)
@@ -60,16 +59,11 @@ namespace spellsling
 
     AutoplayBot::AutoplayBot(AutoplayPolicy policy, int levels, uint64_t seed) : m_policy(policy), m_levels(levels)
     {
-        // splitmix64 spreads the seed over the four words, as the shared generator does.
-        uint64_t z = seed;
-        for (uint32_t& word : m_random)
-        {
-            z += 0x9E3779B97F4A7C15ull;
-            uint64_t x = z;
-            x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-            x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-            word = static_cast<uint32_t>(x ^ (x >> 31));
-        }
+        // The bot's stream is the shared generator's algorithm on a state of its own.
+        const engine::Random::State game = engine::Random::GetState();
+        engine::Random::InitState(seed);
+        m_random = engine::Random::GetState();
+        engine::Random::SetState(game);
     }
 
     AutoplayBot::~AutoplayBot()
@@ -81,16 +75,13 @@ namespace spellsling
 
     uint32_t AutoplayBot::NextRandom()
     {
-        // xoshiro128**
-        const uint32_t result = RotateLeft(m_random[1] * 5, 7) * 9;
-        const uint32_t t = m_random[1] << 9;
-        m_random[2] ^= m_random[0];
-        m_random[3] ^= m_random[1];
-        m_random[1] ^= m_random[2];
-        m_random[0] ^= m_random[3];
-        m_random[2] ^= t;
-        m_random[3] = RotateLeft(m_random[3], 11);
-        return result;
+        // Drawn without touching the game's own draws, so the game plays as it would for a player.
+        const engine::Random::State game = engine::Random::GetState();
+        engine::Random::SetState(m_random);
+        const uint32_t value = engine::Random::NextUInt();
+        m_random = engine::Random::GetState();
+        engine::Random::SetState(game);
+        return value;
     }
 
     void AutoplayBot::Attach()

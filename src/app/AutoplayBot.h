@@ -2,6 +2,7 @@
 
 #include "core/EventHandle.h"
 #include "engine/math/Math.h"
+#include "engine/math/Random.h"
 #include "engine/scene/Object.h"
 
 #include <cstdint>
@@ -46,8 +47,8 @@ namespace spellsling
     /// the enemies of the zone being played (by the policy), and clicks on through the success
     /// and failure screens until it has played its levels.
     ///
-    /// Its own random choices come from its own generator, seeded once, so that it leaves the
-    /// game's shared generator to the game and a seed replays a whole run.
+    /// Its own random choices come from a stream of its own, seeded once, so that it leaves the
+    /// game's draws to the game and a seed replays a whole run.
     class AutoplayBot
     {
     public:
@@ -93,7 +94,7 @@ namespace spellsling
 
         AutoplayPolicy m_policy;
         int m_levels;
-        uint32_t m_random[4];
+        engine::Random::State m_random{};
 
         std::vector<AutoplayLevelResult> m_results;
         std::optional<AutoplayLevelResult> m_current;
