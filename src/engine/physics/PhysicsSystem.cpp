@@ -9,6 +9,7 @@
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
+#include "engine/scene/StableSort.h"
 
 #include <algorithm>
 
@@ -517,7 +518,7 @@ namespace engine
         }
         // A body below another moving body is written after it, so that it lands where it is.
         if (m_nestedBodies > 0)
-            std::stable_sort(m_moved.begin(), m_moved.end(), [this](const auto& a, const auto& b) {
+            StableSort(m_moved, m_movedScratch, [this](const auto& a, const auto& b) {
                 return m_rigidbodies[static_cast<size_t>(a.first)].Body->m_depth
                     < m_rigidbodies[static_cast<size_t>(b.first)].Body->m_depth;
             });

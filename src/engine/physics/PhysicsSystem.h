@@ -130,6 +130,7 @@ namespace engine
 
         // Scratch reused every step.
         std::vector<std::pair<int, const MovedBody*>> m_moved;
+        std::vector<std::pair<int, const MovedBody*>> m_movedScratch;
         struct TriggerCall
         {
             bool Enter = true;
