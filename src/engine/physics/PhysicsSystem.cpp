@@ -250,7 +250,9 @@ namespace engine
             ++m_nestedBodies;
 
         // Colliders at and below it may belong to it now rather than to a body above or a static one.
-        for (Collider* collider : body.GetGameObject().GetComponentsInChildren<Collider>())
+        m_scratchColliders.clear();
+        body.GetGameObject().GetComponentsInChildren<Collider>(m_scratchColliders);
+        for (Collider* collider : m_scratchColliders)
             if (collider->m_systemIndex >= 0)
                 collider->m_dirty = true;
         m_jointsPending = true;

@@ -47,7 +47,7 @@ namespace engine
         // nothing. Every block carries its size class in front; class 0 is a large block.
         constexpr size_t c_BlockHeader = 16;
         constexpr size_t c_BlockGrain = 16;
-        constexpr size_t c_SmallClasses = 64;   // blocks up to 1 KiB are kept
+        constexpr size_t c_SmallClasses = 256;   // blocks up to 4 KiB are kept
 
         struct FreeBlock
         {
@@ -459,8 +459,12 @@ namespace engine
             RebuildRigidShape(collider.Body);
 
         const std::uint32_t generation = collider.Generation + 1;
+        // The next collider in this slot reuses the list's storage.
+        std::vector<ColliderId> inside = std::move(collider.Inside);
         collider = ColliderRecord{};
         collider.Generation = generation;
+        inside.clear();
+        collider.Inside = std::move(inside);
         FreeColliders.push_back(colliderSlot);
     }
 
@@ -703,8 +707,18 @@ namespace engine
         if (kinematic != impl.Kinematics.end() && *kinematic == slot)
             impl.Kinematics.erase(kinematic);
         const std::uint32_t generation = body.Generation + 1;
+        // The next body in this slot reuses the lists' storage.
+        std::vector<std::uint32_t> colliders = std::move(body.Colliders);
+        std::vector<std::uint32_t> shapeChildren = std::move(body.ShapeChildren);
+        std::vector<std::uint32_t> joints = std::move(body.Joints);
         body = BodyRecord{};
         body.Generation = generation;
+        colliders.clear();
+        shapeChildren.clear();
+        joints.clear();
+        body.Colliders = std::move(colliders);
+        body.ShapeChildren = std::move(shapeChildren);
+        body.Joints = std::move(joints);
         impl.FreeBodies.push_back(slot);
         --impl.LiveBodies;
     }
