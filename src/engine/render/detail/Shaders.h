@@ -128,8 +128,9 @@ void main()
         vec3 n = normalize(vNormal);
         vec3 toEye = normalize(uCameraPosition - vWorld);
         float glint = 0.0;
+        // The floor pattern lies on the top; the sides of the slab show darker earth below it.
         if (pattern == 1)
-            albedo = Tiles(albedo, vSurface.y);
+            albedo = n.y > 0.5 ? Tiles(albedo, vSurface.y) : albedo * 0.6;
         else if (pattern == 2)
         {
             vec3 wave;
