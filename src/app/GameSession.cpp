@@ -355,7 +355,11 @@ namespace spellsling
         while (!bot.Done())
         {
             bot.Tick();
+            if (m_frameObserver)
+                m_frameObserver(false);
             m_engine->RunFrames(1);
+            if (m_frameObserver)
+                m_frameObserver(true);
         }
         int won = 0;
         for (const AutoplayLevelResult& level : bot.Results())

@@ -176,8 +176,11 @@ void Enemy::Walk()
         if (m_animator)
             m_animator->SetBool(c_WalkingParameter, true);
     }
-    // Walk repeats every frame after a walking arrival: switching an active puppet again would
-    // hand bodies that a spell froze back to the simulation.
+    // Stone and ice hold the body as the spell left it, in whatever zone: switching the puppet
+    // would hand the frozen bodies back to the simulation (a shattered one, without colliders,
+    // would fall through the ground for ever).
+    if (m_frozen)
+        return;
     if (m_puppet && m_puppet->GetMode() != engine::PuppetMode::Active)
         m_puppet->SetMode(engine::PuppetMode::Active);
 }
@@ -306,6 +309,7 @@ void Enemy::Petrify(bool _ice)
     if (m_hasEffect)
         return;
     m_hasEffect = true;
+    m_frozen = true;
     for (engine::Rigidbody* body : GetComponentsInChildren<engine::Rigidbody>())
         body->SetKinematic(true);
     if (m_meshRenderer)

@@ -147,5 +147,7 @@ private:
     engine::Ref<engine::Rigidbody> m_currentHitZone;
     bool m_hasEffect = false;
     bool m_float = false;
+    /// Turned to stone or ice: the bodies stay kinematic whatever the zone does.
+    bool m_frozen = false;
     engine::Ref<engine::Transform> m_hips;
 };

@@ -30,7 +30,7 @@ class Bullet;
 class Player : public SingletonMB<Player>
 {
 public:
-    /// Run when a travel arrives (every frame while standing at a walk's end; once after a jump).
+    /// Run when a travel arrives: once at a walk's end, and once on landing after every jump.
     Vexa::Core::Event<> OnLinkComplete;
 
     /// Registers the singleton, takes the agent and the main camera, finds the hand, switches the
@@ -43,7 +43,8 @@ public:
     /// Loses the level when a harmful enemy touches the player.
     void OnTriggerEnter(engine::Collider& other) override;
 
-    /// Switches the agent off and readies a projectile.
+    /// Ends any travel in progress (jump, path, pending arrival), switches the agent off and
+    /// readies a projectile.
     void Setup();
     /// Takes a random spell of the level from the pool and puts it in the hand.
     void SetNewBullet();
@@ -96,7 +97,11 @@ private:
     engine::Sequence m_sequence;
     bool m_handShown = true;
     std::vector<engine::Renderer*> m_handRenderers;
+    /// The jump across a link under way, if any.
+    engine::Tween m_jump;
     bool m_shouldJump = false;
     bool m_isJumping = false;
     bool m_checkLink = false;
+    /// A walking travel that reports its arrival has not arrived yet.
+    bool m_arrivalPending = false;
 };

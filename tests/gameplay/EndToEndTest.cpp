@@ -10,6 +10,9 @@
 #include "engine/math/Random.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Rigidbody.h"
+#include "gameplay/Bullet.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/ragdoll/RagdollPuppet.h"
@@ -34,6 +37,7 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -148,6 +152,58 @@ namespace
             const engine::Vector3 head = enemy.Puppet()->GetBody("Head")->GetTransform().GetPosition();
             const engine::Vector3 screen = engine::Camera::Main()->WorldToScreenPoint(head);
             return engine::Vector2(screen.x, screen.y);
+        }
+
+        /// Kills every living enemy of zone `index`, as spells would.
+        static void ClearZone(size_t index)
+        {
+            for (const auto& enemy : Levels().Zones()[index]->Enemies())
+            {
+                if (enemy && enemy->CurrentHealth() > 0)
+                    enemy->Hit(false, nullptr, true, false);
+            }
+        }
+
+        /// Screen points from which a throw aims at a living enemy of a zone after the one in play,
+        /// with nothing standing in front of the part aimed at.
+        static std::vector<engine::Vector2> OpenShotsAhead()
+        {
+            std::vector<engine::Vector2> shots;
+            const engine::Camera& camera = *engine::Camera::Main();
+            const Bullet* held = Player::Instance()->CurrentBullet();
+            if (!held)
+                return shots;
+            const engine::Vector3 eye = camera.GetTransform().GetPosition();
+            const engine::Vector3 hand = Player::Instance()->GetTransform().Find("Hand/LaunchPos")->GetPosition();
+            for (size_t zone = static_cast<size_t>(Levels().CurrentZoneIndex()) + 1; zone < Levels().Zones().size(); ++zone)
+            {
+                for (const auto& enemy : Levels().Zones()[zone]->Enemies())
+                {
+                    if (!enemy || enemy->CurrentHealth() <= 0 || !enemy->Puppet())
+                        continue;
+                    for (const char* part : {"Chest", "Hips", "Head"})
+                    {
+                        const engine::Rigidbody* body = enemy->Puppet()->GetBody(part);
+                        if (!body)
+                            continue;
+                        const engine::Vector3 point = body->GetTransform().GetPosition();
+                        // Open from the eye (where the aim ray goes) and from the hand (where the
+                        // projectile flies), with a little room either side of the hand's line.
+                        auto strikes = [&](const engine::Vector3& from, float radius) {
+                            engine::RaycastHit hit;
+                            return engine::Physics::SphereCast(from, radius, glm::normalize(point - from), hit, 100.0f,
+                                                               held->ShootLayer()) &&
+                                   hit.collider && hit.collider->GetGameObject().GetComponentInParent<Enemy>() == enemy.Get();
+                        };
+                        if (strikes(eye, 0.01f) && strikes(hand, 0.3f))
+                        {
+                            const engine::Vector3 screen = camera.WorldToScreenPoint(point);
+                            shots.emplace_back(screen.x, screen.y);
+                        }
+                    }
+                }
+            }
+            return shots;
         }
 
         std::vector<nlohmann::json> Events()
@@ -284,4 +340,92 @@ TEST_F(EndToEndTest, LevelIsLostByDoingNothing)
             lost = e["success"] == false && e["level"] == "level1";
     }
     EXPECT_TRUE(lost);
+}
+
+// From the first shoot point the throws reach the later zones: clear one of them first, then play
+// on zone by zone; the cleared zone is passed over and the level is still won.
+TEST_F(EndToEndTest, ThrowingIntoALaterZoneFirstStillWins)
+{
+    Boot(2);
+    Launch();
+    ASSERT_EQ(State(), "game");
+    // Throw only where a later zone's enemy stands in the open; a stray throw may fell one of zone
+    // 0 too. What counts is that a later zone is emptied while zone 0 is still in play.
+    bool clearedAhead = false;
+    for (int step = 0; step < 400 && State() == "game" && Levels().CurrentZoneIndex() == 0 && !clearedAhead; ++step)
+    {
+        // Round the open shots, so that one a projectile cannot reach is not tried for ever.
+        const std::vector<engine::Vector2> shots = OpenShotsAhead();
+        if (!shots.empty())
+            Tap(shots[static_cast<size_t>(step) % shots.size()]);
+        Frames(8);
+        for (size_t zone = 1; zone < Levels().Zones().size(); ++zone)
+            clearedAhead = clearedAhead || Levels().Zones()[zone]->RemainingEnemies() == 0;
+        clearedAhead = clearedAhead && Levels().Zones()[0]->RemainingEnemies() > 0;
+    }
+    ASSERT_EQ(State(), "game");
+    ASSERT_TRUE(clearedAhead) << "the throws did not clear a later zone while zone 0 was in play";
+
+    for (int step = 0; step < 1200 && State() == "game"; ++step)
+    {
+        Zone* zone = Levels().GetCurrentZone();
+        ASSERT_NE(zone, nullptr);
+        if (glm::distance(Player::Instance()->GetTransform().GetPosition(), zone->ShootPoint()->GetPosition()) > 0.6f)
+        {
+            Frames(2);
+            continue;
+        }
+        if (Enemy* target = Target())
+            Tap(AimAt(*target));
+        Frames(10);
+    }
+    EXPECT_EQ(State(), "success");
+}
+
+// The last enemies die while the player is still jumping to the next zone: the win comes
+// mid-jump, and the next level's menu must keep the player on its first shoot point, its enemies
+// standing, until the launch starts them.
+TEST_F(EndToEndTest, MenuEnteredDuringAJumpKeepsThePlayerOnTheNewLevel)
+{
+    Boot(3);
+    Launch();
+    ASSERT_EQ(State(), "game");
+    ClearZone(0);
+    for (int i = 0; i < 600 && !Player::Instance()->IsJumping(); ++i)
+        Frames(1);
+    ASSERT_TRUE(Player::Instance()->IsJumping());
+    for (size_t zone = 1; zone < Levels().Zones().size(); ++zone)
+        ClearZone(zone);
+    ASSERT_EQ(State(), "success");
+    ASSERT_TRUE(Player::Instance()->IsJumping());
+
+    Vexa::Core::StateManager::Instance()->ChangeState("menu");
+    Frames(180);
+
+    ASSERT_EQ(State(), "menu");
+    const Zone& first = *Levels().Zones().front();
+    EXPECT_LT(glm::distance(Player::Instance()->GetTransform().GetPosition(), first.ShootPoint()->GetPosition()), 1e-3f);
+    for (const auto& zone : Levels().Zones())
+    {
+        for (const auto& enemy : zone->Enemies())
+            EXPECT_FALSE(enemy->Agent() && enemy->Agent()->HasPath()) << "an enemy walks in the menu";
+    }
+    Launch();
+    Frames(60);
+    EXPECT_TRUE(first.Enemies().front()->Agent()->HasPath()) << "the launch starts the first zone";
+}
+
+// After a walk the player waits on the next shoot point; that zone's enemies must come all the way
+// and the first one upright to touch the player loses the level.
+TEST_F(EndToEndTest, EnemiesOfAWalkedToZoneReachTheWaitingPlayer)
+{
+    Boot(1);
+    Launch();
+    ASSERT_EQ(State(), "game");
+    ClearZone(0);
+    for (int i = 0; i < 60 * 90 && State() == "game"; ++i)
+        Frames(1);
+
+    EXPECT_EQ(State(), "failed");
+    EXPECT_EQ(Levels().CurrentZoneIndex(), 1);
 }

@@ -128,6 +128,35 @@ TEST_F(EnemyTest, WalkIsSafeOnADeadEnemyAndLeavesAFrozenBodyFrozen)
     EXPECT_EQ(MaterialOf(enemy), Material("petrify").get());
 }
 
+namespace
+{
+    /// The spell that froze the enemy: stone (false) or ice (true).
+    class EnemyFrozenInALaterZone : public enemytest::EnemyTest, public ::testing::WithParamInterface<bool>
+    {
+    };
+}
+
+// A throw that reaches the next zone freezes an enemy that still stands kinematic: its zone's
+// start must not hand the frozen (or shattered, colliderless) bodies to the simulation.
+TEST_P(EnemyFrozenInALaterZone, ItsZonesStartLeavesTheBodyAsTheSpellLeftIt)
+{
+    StartPlaying();
+    Enemy& enemy = EnemyOf(1, 0);
+    enemy.Hit(false, Part(enemy, "Chest"), true, true);
+    enemy.Petrify(GetParam());
+    GameSeconds(0.6); // the ice has shattered by now
+    const Vector3 chest = Part(enemy, "Chest")->GetTransform().GetPosition();
+
+    m_levelManager->Zones()[1]->EnableEnemies();
+    GameSeconds(1.0);
+
+    EXPECT_TRUE(AllKinematic(enemy));
+    EXPECT_LT(glm::length(Part(enemy, "Chest")->GetTransform().GetPosition() - chest), 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spells, EnemyFrozenInALaterZone, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Ice" : "Stone"); });
+
 // ---- The damage table -----------------------------------------------------------------------------
 
 struct HitCase
