@@ -8,8 +8,8 @@ using namespace gameplaytest;
 
 namespace
 {
-    /// The knock-away's change of speed with the templates' values: 32 m/s × 0.25.
-    constexpr float c_KnockSpeed = 32.0f * 0.25f;
+    /// The knock-away's change of speed with the templates' values: 50 m/s × 0.16.
+    constexpr float c_KnockSpeed = 50.0f * 0.16f;
 
     engine::Renderer* BodyRenderer(const Enemy& enemy)
     {
