@@ -182,8 +182,11 @@ void Enemy::Walk()
         if (m_animator)
             m_animator->SetBool(c_WalkingParameter, true);
     }
-    // Walk repeats every frame after a walking arrival: switching an active puppet again would
-    // hand bodies that a spell froze back to the simulation.
+    // Stone and ice hold the body as the spell left it, in whatever zone: switching the puppet
+    // would hand the frozen bodies back to the simulation (a shattered one, without colliders,
+    // would fall through the ground for ever).
+    if (m_frozen)
+        return;
     if (m_puppet && m_puppet->GetMode() != engine::PuppetMode::Active)
         m_puppet->SetMode(engine::PuppetMode::Active);
 }
@@ -255,6 +258,9 @@ void Enemy::Die()
 engine::Routine Enemy::HitCoroutine(bool _headshot)
 {
     (void)_headshot;
+    // A flash still running from the last hit would put the body's colour back in the middle of
+    // this one.
+    StopRoutine(c_FlashRoutine);
     StartRoutine(c_FlashRoutine, FlashCoroutine());
     const float puppetDelay = m_puppetBehaviour ? m_puppetBehaviour->GetGetUpDelay() : 0.0f;
     co_await engine::WaitSeconds{m_getUpDelay.value() + puppetDelay};
@@ -316,6 +322,7 @@ void Enemy::Petrify(bool _ice)
     if (m_hasEffect)
         return;
     m_hasEffect = true;
+    m_frozen = true;
     for (engine::Rigidbody* body : GetComponentsInChildren<engine::Rigidbody>())
         body->SetKinematic(true);
     if (m_meshRenderer)

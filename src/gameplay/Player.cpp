@@ -109,8 +109,19 @@ void Player::OnTriggerEnter(engine::Collider& other)
 
 void Player::Setup()
 {
-    if (m_navMeshAgent)
-        m_navMeshAgent->SetEnabled(false);
+    // A travel still under way belongs to the old level: its jump would carry the player back
+    // there and its arrival would start a zone of the new one.
+    m_jump.Kill(false);
+    m_isJumping = false;
+    m_checkLink = false;
+    m_shouldJump = false;
+    m_arrivalPending = false;
+    if (engine::NavMeshAgent* agent = m_navMeshAgent.Get())
+    {
+        if (agent->IsActiveAndEnabled())
+            agent->ResetPath();
+        agent->SetEnabled(false);
+    }
     SetNewBullet();
 }
 
@@ -247,6 +258,7 @@ void Player::GoTo(const engine::Vector3& _position, bool _checkLink, bool _shoul
 {
     m_shouldJump = _shouldJump;
     m_checkLink = _checkLink;
+    m_arrivalPending = _checkLink;
     if (!m_navMeshAgent)
         return;
     m_navMeshAgent->SetEnabled(true);
@@ -266,16 +278,20 @@ void Player::UpdateNavMeshAgent()
     const engine::Vector3 velocity = agent->GetVelocity();
     const float speedSquared = velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z;
     const bool standing = !agent->HasPath() || std::fabs(speedSquared) < std::numeric_limits<float>::min();
-    // Repeats every frame while the player stands at a walk's end; the level manager's start of
-    // the zone is safe to repeat.
-    if (agent->GetRemainingDistance() <= agent->GetStoppingDistance() && standing && !m_shouldJump && m_checkLink)
+    // Once per travel: the zone it starts sends its enemies at the player, and sending them again
+    // every frame would keep them from ever closing in.
+    if (agent->GetRemainingDistance() <= agent->GetStoppingDistance() && standing && !m_shouldJump && m_arrivalPending)
+    {
+        m_arrivalPending = false;
         OnLinkComplete.Invoke();
+    }
 
     if (agent->IsOnOffMeshLink() && !m_isJumping && m_shouldJump)
     {
         m_isJumping = true;
         const engine::Vector3 end = agent->GetCurrentOffMeshLinkData().End;
-        engine::Tweens::Jump(GetTransform(), end, c_JumpHeight, 1, c_JumpDuration).OnComplete([this] {
+        m_jump = engine::Tweens::Jump(GetTransform(), end, c_JumpHeight, 1, c_JumpDuration);
+        m_jump.OnComplete([this] {
             m_isJumping = false;
             if (engine::NavMeshAgent* crossing = m_navMeshAgent.Get())
                 crossing->CompleteOffMeshLink();

@@ -29,7 +29,7 @@ class Bullet;
 class Player : public SingletonMB<Player>
 {
 public:
-    /// Run when a travel arrives (every frame while standing at a walk's end; once after a jump).
+    /// Run when a travel arrives: once at a walk's end, and once on landing after every jump.
     Vexa::Core::Event<> OnLinkComplete;
 
     /// Registers the singleton, takes the agent and the main camera, finds the hand, switches the
@@ -42,7 +42,8 @@ public:
     /// Loses the level when a harmful enemy touches the player.
     void OnTriggerEnter(engine::Collider& other) override;
 
-    /// Switches the agent off and readies a projectile.
+    /// Ends any travel in progress (jump, path, pending arrival), switches the agent off and
+    /// readies a projectile.
     void Setup();
     /// Takes a random spell of the level from the pool and puts it in the hand.
     void SetNewBullet();
@@ -87,7 +88,11 @@ private:
     engine::Vector3 m_initialHandPos{0.0f};
     engine::Quaternion m_initialHandRot{1, 0, 0, 0};
     engine::Sequence m_sequence;
+    /// The jump across a link under way, if any.
+    engine::Tween m_jump;
     bool m_shouldJump = false;
     bool m_isJumping = false;
     bool m_checkLink = false;
+    /// A walking travel that reports its arrival has not arrived yet.
+    bool m_arrivalPending = false;
 };

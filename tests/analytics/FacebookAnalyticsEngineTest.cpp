@@ -21,7 +21,7 @@ namespace
         {
             std::vector<std::string> names;
             for (const auto& record : Records(c_Service))
-                names.push_back(record["_eventName"]);
+                names.push_back(spellsling::test::CustomEvent(record)["_eventName"]);
             return names;
         }
     };
@@ -40,7 +40,7 @@ TEST_F(FacebookAnalyticsEngineTest, BecomesReadyOnALaterFrameWithConsentAndAnAct
     engine.LogLevelStart("level", "level4", {});
     // The start logged before readiness is dropped, not queued.
     EXPECT_EQ(EventNames(), (std::vector<std::string>{"fb_mobile_activate_app", "level_start"}));
-    EXPECT_EQ(Records(c_Service)[1]["parameters"]["fb_level"], "level4");
+    EXPECT_EQ(spellsling::test::AppEventParameters(Records(c_Service)[1])["fb_level"], "level4");
 }
 
 TEST_F(FacebookAnalyticsEngineTest, WithoutActivationTrackingReportsNoActivation)

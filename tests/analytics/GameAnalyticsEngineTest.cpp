@@ -43,7 +43,7 @@ TEST_F(GameAnalyticsEngineTest, BuildAndKeysComeFromTheConfig)
     GameAnalyticsEngine engine(config);
     engine.Setup(Consent::Agree, {});
     engine.LogLevelStart("level", "level3", {});
-    auto records = Records("game_analytics");
+    auto records = spellsling::test::OfCategory(Records("game_analytics"), "progression");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]["build"], "3.1.4");
     std::string line = spellsling::test::ReadText(spellsling::test::OutboxOf(DataFolder(), "game_analytics"));

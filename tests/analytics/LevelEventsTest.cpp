@@ -51,6 +51,9 @@ namespace
         std::vector<json> StableRecords(const char* service) const
         {
             std::vector<json> records = Records(service);
+            // The session's opening and closing records are the client's own (its tests cover them).
+            if (service == std::string(c_GameAnalytics))
+                records = spellsling::test::OfCategory(records, "progression");
             for (json& r : records)
             {
                 for (const char* varying : VaryingFields(service))
@@ -60,6 +63,15 @@ namespace
                 }
                 // Sent only while its collection is on, which consent decides.
                 r.erase("advertiser_id");
+                if (service == std::string(c_Facebook))
+                {
+                    EXPECT_EQ(r["event"], "CUSTOM_APP_EVENTS") << r;
+                    EXPECT_EQ(r["application_tracking_enabled"], 1) << r;
+                    r = {{"_eventName", spellsling::test::CustomEvent(r)["_eventName"]},
+                         {"parameters", spellsling::test::AppEventParameters(r)}};
+                }
+                if (service == std::string(c_Firebase))
+                    r["events"][0]["params"] = spellsling::test::EventParameters(r);
             }
             return records;
         }
@@ -80,7 +92,7 @@ namespace
                 }
                 else if (service == std::string(c_Facebook))
                 {
-                    events.push_back({{"_eventName", r["_eventName"]}, {"parameters", r["parameters"]}});
+                    events.push_back(r);
                 }
                 else
                 {
@@ -93,9 +105,9 @@ namespace
         static std::vector<const char*> VaryingFields(const std::string& service)
         {
             if (service == c_GameAnalytics)
-                return {"user_id", "session_id", "client_ts", "os_version"};
+                return {"user_id", "session_id", "client_ts", "os_version", "manufacturer", "device"};
             if (service == c_Facebook)
-                return {"_logTime", "anon_id"};
+                return {"anon_id", "advertiser_tracking_enabled"};
             return {"app_instance_id", "timestamp_micros"};
         }
 
@@ -156,10 +168,10 @@ TEST_F(ReadyHub, ParametersKeepTheOrderTheServicesAreGiven)
     auto firebase = spellsling::test::ReadLines(spellsling::test::OutboxOf(DataFolder(), c_Firebase));
     ASSERT_EQ(facebook.size(), 2u);
     ASSERT_EQ(firebase.size(), 1u);
-    EXPECT_NE(facebook[1].find("{\"fb_success\":true,\"world\":\"w\",\"fb_level\":\"l\",\"sublevel\":\"s\",\"score\":7}"),
+    EXPECT_NE(facebook[1].find("\"fb_success\":true,\"world\":\"w\",\"fb_level\":\"l\",\"sublevel\":\"s\",\"score\":7}"),
               std::string::npos)
         << facebook[1];
-    EXPECT_NE(firebase[0].find("{\"success\":\"True\",\"world\":\"w\",\"level_name\":\"l\",\"sublevel\":\"s\",\"score\":7}"),
+    EXPECT_NE(firebase[0].find("{\"success\":\"True\",\"world\":\"w\",\"level_name\":\"l\",\"sublevel\":\"s\",\"score\":7,"),
               std::string::npos)
         << firebase[0];
 }

@@ -102,3 +102,91 @@ TEST_F(EndToEndTest, LevelIsLostByDoingNothing)
     }
     EXPECT_TRUE(lost);
 }
+
+// From the first shoot point the throws reach the later zones: clear one of them first, then play
+// on zone by zone; the cleared zone is passed over and the level is still won.
+TEST_F(EndToEndTest, ThrowingIntoALaterZoneFirstStillWins)
+{
+    Boot(2);
+    Launch();
+    ASSERT_EQ(State(), "game");
+    // Throw only where a later zone's enemy stands in the open; a stray throw may fell one of zone
+    // 0 too. What counts is that a later zone is emptied while zone 0 is still in play.
+    bool clearedAhead = false;
+    for (int step = 0; step < 400 && State() == "game" && Levels().CurrentZoneIndex() == 0 && !clearedAhead; ++step)
+    {
+        // Round the open shots, so that one a projectile cannot reach is not tried for ever.
+        const std::vector<engine::Vector2> shots = OpenShotsAhead();
+        if (!shots.empty())
+            Tap(shots[static_cast<size_t>(step) % shots.size()]);
+        Frames(8);
+        for (size_t zone = 1; zone < Levels().Zones().size(); ++zone)
+            clearedAhead = clearedAhead || Levels().Zones()[zone]->RemainingEnemies() == 0;
+        clearedAhead = clearedAhead && Levels().Zones()[0]->RemainingEnemies() > 0;
+    }
+    ASSERT_EQ(State(), "game");
+    ASSERT_TRUE(clearedAhead) << "the throws did not clear a later zone while zone 0 was in play";
+
+    for (int step = 0; step < 1200 && State() == "game"; ++step)
+    {
+        Zone* zone = Levels().GetCurrentZone();
+        ASSERT_NE(zone, nullptr);
+        if (glm::distance(Player::Instance()->GetTransform().GetPosition(), zone->ShootPoint()->GetPosition()) > 0.6f)
+        {
+            Frames(2);
+            continue;
+        }
+        if (Enemy* target = Target())
+            Tap(AimAt(*target));
+        Frames(10);
+    }
+    EXPECT_EQ(State(), "success");
+}
+
+// The last enemies die while the player is still jumping to the next zone: the win comes
+// mid-jump, and the next level's menu must keep the player on its first shoot point, its enemies
+// standing, until the launch starts them.
+TEST_F(EndToEndTest, MenuEnteredDuringAJumpKeepsThePlayerOnTheNewLevel)
+{
+    Boot(3);
+    Launch();
+    ASSERT_EQ(State(), "game");
+    ClearZone(0);
+    for (int i = 0; i < 600 && !Player::Instance()->IsJumping(); ++i)
+        Frames(1);
+    ASSERT_TRUE(Player::Instance()->IsJumping());
+    for (size_t zone = 1; zone < Levels().Zones().size(); ++zone)
+        ClearZone(zone);
+    ASSERT_EQ(State(), "success");
+    ASSERT_TRUE(Player::Instance()->IsJumping());
+
+    Vexa::Core::StateManager::Instance()->ChangeState("menu");
+    Frames(180);
+
+    ASSERT_EQ(State(), "menu");
+    const Zone& first = *Levels().Zones().front();
+    EXPECT_LT(glm::distance(Player::Instance()->GetTransform().GetPosition(), first.ShootPoint()->GetPosition()), 1e-3f);
+    for (const auto& zone : Levels().Zones())
+    {
+        for (const auto& enemy : zone->Enemies())
+            EXPECT_FALSE(enemy->Agent() && enemy->Agent()->HasPath()) << "an enemy walks in the menu";
+    }
+    Launch();
+    Frames(60);
+    EXPECT_TRUE(first.Enemies().front()->Agent()->HasPath()) << "the launch starts the first zone";
+}
+
+// After a walk the player waits on the next shoot point; that zone's enemies must come all the way
+// and the first one upright to touch the player loses the level.
+TEST_F(EndToEndTest, EnemiesOfAWalkedToZoneReachTheWaitingPlayer)
+{
+    Boot(1);
+    Launch();
+    ASSERT_EQ(State(), "game");
+    ClearZone(0);
+    for (int i = 0; i < 60 * 90 && State() == "game"; ++i)
+        Frames(1);
+
+    EXPECT_EQ(State(), "failed");
+    EXPECT_EQ(Levels().CurrentZoneIndex(), 1);
+}

@@ -423,7 +423,7 @@ namespace
     };
 }
 
-TEST_F(PlayerTravel, WalkingArrivalRunsOnLinkCompleteOnEveryFrameAtTheDestination)
+TEST_F(PlayerTravel, WalkingArrivalRunsOnLinkCompleteOncePerTravel)
 {
     BuildTravel();
     m_player->GoTo({20.0f, 0.0f, 30.0f}, true, false);
@@ -433,13 +433,40 @@ TEST_F(PlayerTravel, WalkingArrivalRunsOnLinkCompleteOnEveryFrameAtTheDestinatio
         Frames(1);
         ++frames;
     }
-    ASSERT_GT(m_arrivals, 0);
+    ASSERT_EQ(m_arrivals, 1);
     EXPECT_NEAR(m_player->GetTransform().GetPosition().z, 30.0f, 0.3f);
-    const int before = m_arrivals;
-    Frames(10);
-    EXPECT_EQ(m_arrivals, before + 10);
+    Frames(30);
+    EXPECT_EQ(m_arrivals, 1) << "standing at the destination is one arrival, not one per frame";
     // Facing +z whatever way the agent walked.
     EXPECT_NEAR(engine::math::Angle(m_player->GetTransform().GetRotation(), engine::math::Identity()), 0.0f, 1e-3f);
+
+    // The next travel arrives once again.
+    m_player->GoTo({20.0f, 0.0f, 40.0f}, true, false);
+    for (int i = 0; i < 600 && m_arrivals == 1; ++i)
+        Frames(1);
+    Frames(30);
+    EXPECT_EQ(m_arrivals, 2);
+    EXPECT_NEAR(m_player->GetTransform().GetPosition().z, 40.0f, 0.3f);
+}
+
+TEST_F(PlayerTravel, SetupEndsAJumpUnderWayWhereThePlayerWasPlaced)
+{
+    BuildTravel();
+    m_player->GoTo({20.0f, 0.0f, 30.0f}, true, true);
+    for (int i = 0; i < 600 && !m_player->IsJumping(); ++i)
+        Frames(1);
+    ASSERT_TRUE(m_player->IsJumping());
+    Frames(20);
+
+    // A new level puts the player elsewhere mid-jump.
+    const engine::Vector3 placed(20.0f, 0.0f, 5.0f);
+    m_player->GetTransform().SetPosition(placed);
+    m_player->Setup();
+    Frames(120);
+
+    EXPECT_FALSE(m_player->IsJumping());
+    EXPECT_LT(glm::length(m_player->GetTransform().GetPosition() - placed), 1e-4f) << "the old jump carried the player off";
+    EXPECT_EQ(m_arrivals, 0) << "the old travel's arrival must not start the new level";
 }
 
 TEST_F(PlayerTravel, JumpingTravelRunsOnLinkCompleteOnceWhenTheOneSecondJumpLands)

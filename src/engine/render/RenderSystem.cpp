@@ -17,6 +17,7 @@
 #include "engine/render/detail/GlDevice.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/UISystem.h"
+#include "engine/scene/StableSort.h"
 
 #include <algorithm>
 
@@ -44,6 +45,7 @@ namespace engine
 
         detail::CameraFrame Frame;
         std::vector<Camera*> ScreenCameras;
+        std::vector<Camera*> CameraScratch;
         std::vector<ParticleQuad> CanvasParticles;
         RenderStats Stats;
         int64_t Frames = 0;
@@ -131,8 +133,8 @@ namespace engine
                 if (camera && camera->IsActiveAndEnabled() && !camera->GetTargetTexture())
                     ScreenCameras.push_back(camera);
             }
-            std::stable_sort(ScreenCameras.begin(), ScreenCameras.end(),
-                             [](const Camera* a, const Camera* b) { return a->GetDepth() < b->GetDepth(); });
+            StableSort(ScreenCameras, CameraScratch,
+                       [](const Camera* a, const Camera* b) { return a->GetDepth() < b->GetDepth(); });
         }
 
         /// The whole scene into the bound target of `width` x `height`.

@@ -5,6 +5,23 @@
 #include "engine/services/ServiceFailures.h"
 #include "engine/services/internal/ServiceChannel.h"
 
+// One record is one request body of the app events endpoint, as its reference asks
+// (https://developers.facebook.com/docs/graph-api/reference/application/activities/, POST
+// /<app id>/activities; the access token is added by the delivery client, never written here):
+//
+// | field                        | type    | required | what we write                                  |
+// |------------------------------|---------|----------|------------------------------------------------|
+// | event                        | enum    | yes      | "CUSTOM_APP_EVENTS"                            |
+// | advertiser_tracking_enabled  | 0 or 1  | yes      | 1 while advertiser-id collection is on         |
+// | application_tracking_enabled | 0 or 1  | yes      | 1: the engine sends nothing without consent    |
+// | advertiser_id                | string  | one of   | the install's advertising id, while collected  |
+// | anon_id                      | string  | these    | the install's anonymous id, always             |
+// | custom_events                | list    | yes      | one custom event, below                        |
+//
+// Each custom event: `_eventName` (required, /^[0-9a-zA-Z_][0-9a-zA-Z _-]{0,39}$/), `_logTime`
+// (Unix time in seconds), `_valueToSum` (float, only when given), `_session_id` (the run's id),
+// and the event's parameters as members of the same object.
+
 namespace engine
 {
     namespace
@@ -29,6 +46,8 @@ namespace engine
         bool AdvertiserIdCollection = true;
         std::string AnonymousId;
         std::string AdvertiserId;
+        // Drawn per run: the service groups a run's events by it.
+        std::string SessionId;
     };
 
     FacebookClient::FacebookClient(const std::filesystem::path& dataFolder)
@@ -48,6 +67,7 @@ namespace engine
         {
             s.AnonymousId = s.Channel.Ids().Id("anon_id");
             s.AdvertiserId = s.Channel.Ids().Id("advertiser_id");
+            s.SessionId = ServiceIdsFile::NewRandomId();
         }
         // The failure setting is read as the start begins, as a device's state would be.
         bool succeeds = !ServiceFailures::IsFailing(c_ServiceId);
@@ -107,7 +127,25 @@ namespace engine
         }
         if (!s.Channel.HasOutbox())
             return;
+        // One record is one request body of the activities endpoint; the delivery client merges the
+        // custom events of records with the same envelope into one request.
         JsonLineWriter& record = s.Channel.NewRecord();
+        record.BeginObject();
+        record.Key("event");
+        record.String("CUSTOM_APP_EVENTS");
+        if (s.AdvertiserIdCollection)
+        {
+            record.Key("advertiser_id");
+            record.String(s.AdvertiserId);
+        }
+        record.Key("advertiser_tracking_enabled");
+        record.Int(s.AdvertiserIdCollection ? 1 : 0);
+        record.Key("application_tracking_enabled");
+        record.Int(1);
+        record.Key("anon_id");
+        record.String(s.AnonymousId);
+        record.Key("custom_events");
+        record.BeginArray();
         record.BeginObject();
         record.Key("_eventName");
         record.String(logEvent);
@@ -118,10 +156,17 @@ namespace engine
             record.Key("_valueToSum");
             record.Float(*valueToSum);
         }
-        record.Key("parameters");
-        record.BeginObject();
+        record.Key("_session_id");
+        record.String(s.SessionId);
         for (const auto& [name, value] : parameters)
         {
+            // Names with a leading underscore are the service's own fields.
+            if (name.empty() || name[0] == '_')
+            {
+                Log::Warning(std::string(c_LogTag) + " app event " + std::string(logEvent) + ": parameter '" + name +
+                             "' dropped: the name is empty or reserved");
+                continue;
+            }
             record.Key(name);
             if (const std::string* text = std::get_if<std::string>(&value))
                 record.String(*text);
@@ -131,13 +176,7 @@ namespace engine
                 record.Int(std::get<int>(value));
         }
         record.EndObject();
-        record.Key("anon_id");
-        record.String(s.AnonymousId);
-        if (s.AdvertiserIdCollection)
-        {
-            record.Key("advertiser_id");
-            record.String(s.AdvertiserId);
-        }
+        record.EndArray();
         record.EndObject();
         s.Channel.Send();
     }

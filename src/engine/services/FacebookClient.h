@@ -17,9 +17,11 @@ namespace engine
     /// The parameters of an app event, written in this order.
     using AppEventParameters = std::vector<std::pair<std::string, AppEventValue>>;
 
-    /// Client of Facebook app events: app activations and app events written as app-event objects
-    /// (`_eventName`, `_logTime` in Unix seconds, `_valueToSum` when given, `parameters` with their
-    /// types, the install's `anon_id`, and `advertiser_id` while its collection is on).
+    /// Client of Facebook app events: app activations and app events, each written as one request
+    /// body of the service's app events endpoint (`CUSTOM_APP_EVENTS` with the tracking flags, the
+    /// install's `anon_id`, `advertiser_id` while its collection is on, and one custom event with
+    /// `_eventName`, `_logTime` in Unix seconds, `_valueToSum` when given and the parameters as its
+    /// members, with their types). The field table is in FacebookClient.cpp.
     ///
     /// Initialisation is asynchronous: its completion handler runs on a later frame, from
     /// `ServiceDispatcher::Pump`, on the main thread. Records go to

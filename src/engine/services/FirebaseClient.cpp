@@ -5,7 +5,23 @@
 #include "engine/services/ServiceFailures.h"
 #include "engine/services/internal/ServiceChannel.h"
 
+#include <algorithm>
 #include <optional>
+
+// One record is one request body of the measurement collection endpoint, as its reference asks
+// (https://developers.google.com/analytics/devguides/collection/protocol/ga4/sending-events?client_type=firebase,
+// POST /mp/collect; the app id and the API secret go in the delivery client's request address,
+// never here):
+//
+// | field            | type    | required | what we write                                        |
+// |------------------|---------|----------|------------------------------------------------------|
+// | app_instance_id  | string  | yes      | the install's id, 32 hex digits                      |
+// | timestamp_micros | integer | no       | Unix time in microseconds when the event was logged  |
+// | events           | list    | yes      | one event: `name` and `params`                       |
+//
+// Beside the event's own parameters, `params` carries the two that the service needs to count the
+// event in a session: `session_id` (integer, the session's start in Unix seconds) and
+// `engagement_time_msec` (integer, milliseconds since the session's previous event, at least 1).
 
 namespace engine
 {
@@ -47,6 +63,8 @@ namespace engine
         std::optional<FirebaseApp> App;
         bool CollectionEnabled = true;
         std::string AppInstanceId;
+        std::int64_t SessionId = 0;
+        std::int64_t LastEventMicros = 0;
     };
 
     FirebaseClient::FirebaseClient(const std::filesystem::path& dataFolder)
@@ -70,6 +88,8 @@ namespace engine
             if (status == DependencyStatus::Available && !state->App)
             {
                 state->AppInstanceId = state->Channel.Ids().Id("app_instance_id");
+                state->LastEventMicros = ServiceChannel::UnixMicroseconds();
+                state->SessionId = state->LastEventMicros / 1000000;
                 state->App = FirebaseApp{c_DefaultAppName};
             }
             state->Channel.Notify("CheckAndFixDependenciesComplete",
@@ -118,8 +138,11 @@ namespace engine
         record.BeginObject();
         record.Key("app_instance_id");
         record.String(s.AppInstanceId);
+        std::int64_t now = ServiceChannel::UnixMicroseconds();
+        std::int64_t engagedMillis = std::max<std::int64_t>(1, (now - s.LastEventMicros) / 1000);
+        s.LastEventMicros = now;
         record.Key("timestamp_micros");
-        record.Int(ServiceChannel::UnixMicroseconds());
+        record.Int(now);
         record.Key("events");
         record.BeginArray();
         record.BeginObject();
@@ -135,6 +158,10 @@ namespace engine
             else
                 record.Int(std::get<std::int64_t>(parameter.Value));
         }
+        record.Key("session_id");
+        record.Int(s.SessionId);
+        record.Key("engagement_time_msec");
+        record.Int(engagedMillis);
         record.EndObject();
         record.EndObject();
         record.EndArray();

@@ -15,7 +15,8 @@ namespace engine
 {
     /// Client of Firebase Analytics: events with ordered string or 64-bit integer parameters, written
     /// in the measurement format (`app_instance_id`, `timestamp_micros`, `events` holding one
-    /// `{name, params}`).
+    /// `{name, params}`; `params` adds the session's `session_id` and `engagement_time_msec` after
+    /// the event's own). The field table is in FirebaseClient.cpp.
     ///
     /// Nothing is usable before the asynchronous dependency check has yielded `Available`: its
     /// continuation runs on a later frame, from `ServiceDispatcher::Pump`, on the main thread. Events

@@ -11,13 +11,17 @@
 
 namespace engine
 {
-    /// Client of the GameAnalytics service: progression events written as the collector's event
-    /// objects (category "progression", event_id "Start:level:level3", optional score, and the
-    /// default annotations user_id, session_id, session_num, client_ts, platform, os_version, build,
-    /// sdk_version, v).
+    /// Client of the GameAnalytics service: the collector's event objects, each with the default
+    /// annotations (the field table is in GameAnalyticsClient.cpp).
     ///
-    /// Records go to `analytics/game_analytics.jsonl` under the data folder, one per line; delivery to
-    /// the collector is off. The user id and the session count persist in
+    /// A session is framed as the collector expects: a "user" event opens it before its first
+    /// progression event, a "session_end" event with the session's length in seconds closes it when
+    /// the client goes away. A session the game never closed (it was killed) is closed at the next
+    /// `Initialize`, with the time of its last event. Nothing is written while submission is off, so
+    /// a session without events leaves no record at all.
+    ///
+    /// Records go to `analytics/game_analytics.jsonl` under the data folder, one per line, for the
+    /// delivery client to send. The user id, the session count and the open session persist in
     /// `analytics/game_analytics.ids.json`. Starts inline; main thread only.
     class GameAnalyticsClient
     {
@@ -31,7 +35,8 @@ namespace engine
         GameAnalyticsClient(const GameAnalyticsClient&) = delete;
         GameAnalyticsClient& operator=(const GameAnalyticsClient&) = delete;
 
-        /// Starts a session: reads or creates the user id, counts the session and draws its id.
+        /// Starts a session: reads or creates the user id, counts the session and draws its id; closes
+        /// the session a killed run left open.
         /// A second call keeps the running session.
         void Initialize(GameAnalyticsSettings settings);
         /// True once `Initialize` has run.
@@ -40,6 +45,10 @@ namespace engine
         /// Switches event submission; events sent while it is off are dropped. [Default: on]
         void SetEnabledEventSubmission(bool enabled);
         bool IsEventSubmissionEnabled() const;
+
+        /// Closes the running session with its length; later events open a new one. The destructor
+        /// calls it.
+        void EndSession();
 
         /// Sends a progression event of one to three parts; a later part needs the ones before it.
         void NewProgressionEvent(ProgressionStatus status, std::string_view progression01,

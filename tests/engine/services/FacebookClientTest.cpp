@@ -69,10 +69,15 @@ TEST_F(FacebookClientTest, AppEventKeepsParameterTypesAndOrder)
     EXPECT_LT(line.find("\"world\""), line.find("\"score\""));
 
     nlohmann::json r = nlohmann::json::parse(line);
-    EXPECT_EQ(r["_eventName"], "fb_mobile_level_achieved");
-    EXPECT_TRUE(r["_logTime"].is_number_integer());
-    EXPECT_FALSE(r.contains("_valueToSum"));
-    const nlohmann::json& p = r["parameters"];
+    EXPECT_EQ(r["event"], "CUSTOM_APP_EVENTS");
+    EXPECT_EQ(r["advertiser_tracking_enabled"], 1);
+    EXPECT_EQ(r["application_tracking_enabled"], 1);
+    const nlohmann::json e = spellsling::test::CustomEvent(r);
+    EXPECT_EQ(e["_eventName"], "fb_mobile_level_achieved");
+    EXPECT_TRUE(e["_logTime"].is_number_integer());
+    EXPECT_FALSE(e.contains("_valueToSum"));
+    EXPECT_TRUE(e["_session_id"].is_string());
+    const nlohmann::json p = spellsling::test::AppEventParameters(r);
     EXPECT_EQ(p.size(), 3u);
     EXPECT_TRUE(p["fb_success"].is_boolean());
     EXPECT_EQ(p["fb_success"], true);
@@ -91,8 +96,8 @@ TEST_F(FacebookClientTest, ValueToSumIsWrittenOnlyWhenGiven)
     client.LogAppEvent("purchase", std::nullopt, {});
     auto records = Records(c_Service);
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_DOUBLE_EQ(records[0]["_valueToSum"].get<double>(), 2.5);
-    EXPECT_FALSE(records[1].contains("_valueToSum"));
+    EXPECT_DOUBLE_EQ(spellsling::test::CustomEvent(records[0])["_valueToSum"].get<double>(), 2.5);
+    EXPECT_FALSE(spellsling::test::CustomEvent(records[1]).contains("_valueToSum"));
 }
 
 TEST_F(FacebookClientTest, ActivationIsWrittenAsTheActivateAppEvent)
@@ -102,8 +107,8 @@ TEST_F(FacebookClientTest, ActivationIsWrittenAsTheActivateAppEvent)
     client.ActivateApp();
     auto records = Records(c_Service);
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0]["_eventName"], "fb_mobile_activate_app");
-    EXPECT_TRUE(records[0]["parameters"].empty());
+    EXPECT_EQ(spellsling::test::CustomEvent(records[0])["_eventName"], "fb_mobile_activate_app");
+    EXPECT_TRUE(spellsling::test::AppEventParameters(records[0]).empty());
 }
 
 TEST_F(FacebookClientTest, AdvertiserIdIsSentOnlyWhileItsCollectionIsOn)
@@ -120,6 +125,8 @@ TEST_F(FacebookClientTest, AdvertiserIdIsSentOnlyWhileItsCollectionIsOn)
     ASSERT_TRUE(records[0].contains("advertiser_id"));
     EXPECT_EQ(records[0]["advertiser_id"].get<std::string>().size(), 32u);
     EXPECT_FALSE(records[1].contains("advertiser_id"));
+    EXPECT_EQ(records[0]["advertiser_tracking_enabled"], 1);
+    EXPECT_EQ(records[1]["advertiser_tracking_enabled"], 0);
     EXPECT_EQ(records[1]["anon_id"], records[0]["anon_id"]);
 }
 

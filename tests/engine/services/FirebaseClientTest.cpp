@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 using engine::DependencyStatus;
 using engine::FirebaseClient;
@@ -123,3 +126,27 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusName{DependencyStatus::UnavailableUpdating, "UnavailableUpdating"},
                       StatusName{DependencyStatus::UnavailableUpdateRequired, "UnavailableUpdateRequired"},
                       StatusName{DependencyStatus::UnavailableOther, "UnavailableOther"}));
+
+TEST_F(FirebaseClientTest, EventsCarryTheSessionAndTheirEngagementTime)
+{
+    FirebaseClient client(DataFolder());
+    ASSERT_EQ(Check(client), DependencyStatus::Available);
+    client.LogEvent(FirebaseClient::c_EventLevelStart, {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    client.LogEvent(FirebaseClient::c_EventLevelEnd, {});
+
+    auto records = Records(c_Service);
+    ASSERT_EQ(records.size(), 2u);
+    const nlohmann::json& first = records[0]["events"][0]["params"];
+    const nlohmann::json& second = records[1]["events"][0]["params"];
+    ASSERT_TRUE(first["session_id"].is_number_integer());
+    EXPECT_EQ(first["session_id"], second["session_id"]);
+    // The session id is the session's start in seconds, no later than its first event.
+    EXPECT_LE(first["session_id"].get<std::int64_t>() * 1000000, records[0]["timestamp_micros"].get<std::int64_t>());
+    ASSERT_TRUE(second["engagement_time_msec"].is_number_integer());
+    EXPECT_GE(first["engagement_time_msec"].get<std::int64_t>(), 1);
+    std::int64_t between =
+        (records[1]["timestamp_micros"].get<std::int64_t>() - records[0]["timestamp_micros"].get<std::int64_t>()) / 1000;
+    EXPECT_GE(between, 30);
+    EXPECT_EQ(second["engagement_time_msec"].get<std::int64_t>(), std::max<std::int64_t>(1, between));
+}

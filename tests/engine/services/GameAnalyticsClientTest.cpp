@@ -19,6 +19,11 @@ namespace
     class GameAnalyticsClientTest : public spellsling::test::ServiceTest
     {
     protected:
+        std::vector<nlohmann::json> Progressions() const
+        {
+            return spellsling::test::OfCategory(Records(c_Service), "progression");
+        }
+
         std::int64_t NowSeconds() const
         {
             using namespace std::chrono;
@@ -33,7 +38,7 @@ TEST_F(GameAnalyticsClientTest, ProgressionEventCarriesTheCollectorsAnnotations)
     client.Initialize({"game-key", "secret-key", "7.2.1"});
     client.NewProgressionEvent(ProgressionStatus::Start, "level", "level3");
 
-    auto records = Records(c_Service);
+    auto records = Progressions();
     ASSERT_EQ(records.size(), 1u);
     const nlohmann::json& r = records[0];
     EXPECT_EQ(r["category"], "progression");
@@ -52,6 +57,11 @@ TEST_F(GameAnalyticsClientTest, ProgressionEventCarriesTheCollectorsAnnotations)
     EXPECT_TRUE(std::regex_match(r["os_version"].get<std::string>(), std::regex("linux [0-9.]+")));
     EXPECT_EQ(r["build"], "7.2.1");
     EXPECT_EQ(r["sdk_version"], "rest api v2");
+    for (const char* machine : {"manufacturer", "device"})
+    {
+        ASSERT_TRUE(r[machine].is_string()) << machine;
+        EXPECT_FALSE(r[machine].get<std::string>().empty()) << machine << ": \"unknown\" where not found";
+    }
 }
 
 struct ProgressionCase
@@ -79,7 +89,7 @@ TEST_P(GameAnalyticsProgression, EventIdJoinsStatusAndPartsAndScoreIsKeptWhenGiv
         parts[i] = c.Parts[i];
     client.NewProgressionEvent(c.Status, parts[0], parts[1], parts[2], c.Score);
 
-    auto records = Records(c_Service);
+    auto records = spellsling::test::OfCategory(Records(c_Service), "progression");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]["event_id"], c.EventId);
     if (c.Score)
@@ -110,7 +120,7 @@ TEST_F(GameAnalyticsClientTest, NothingIsWrittenWhileSubmissionIsOff)
 
     client.SetEnabledEventSubmission(true);
     client.NewProgressionEvent(ProgressionStatus::Start, "level", "level2");
-    auto records = Records(c_Service);
+    auto records = Progressions();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]["event_id"], "Start:level:level2");
 }
@@ -175,4 +185,85 @@ TEST_F(GameAnalyticsClientTest, KeyAndSecretAreNeverWrittenLoggedOrObserved)
     ASSERT_FALSE(Records(c_Service).empty());
     EXPECT_EQ(everything.find(key), std::string::npos);
     EXPECT_EQ(everything.find(secret), std::string::npos);
+}
+
+TEST_F(GameAnalyticsClientTest, SessionIsFramedByAUserEventAndASessionEndWithItsLength)
+{
+    std::string session;
+    {
+        GameAnalyticsClient client(DataFolder());
+        client.Initialize({});
+        client.NewProgressionEvent(ProgressionStatus::Start, "level", "level1");
+        client.NewProgressionEvent(ProgressionStatus::Complete, "level", "level1");
+        session = client.SessionId();
+    }
+    auto records = Records(c_Service);
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records.front()["category"], "user");
+    EXPECT_EQ(records[1]["category"], "progression");
+    EXPECT_EQ(records[2]["category"], "progression");
+    EXPECT_EQ(records.back()["category"], "session_end");
+    for (const auto& r : records)
+    {
+        EXPECT_EQ(r["session_id"], session) << r;
+        EXPECT_EQ(r["session_num"], 1) << r;
+        EXPECT_TRUE(r.contains("device") && r.contains("manufacturer")) << r;
+    }
+    const nlohmann::json& end = records.back();
+    ASSERT_TRUE(end["length"].is_number_integer());
+    EXPECT_GE(end["length"].get<std::int64_t>(), 0);
+    EXPECT_EQ(end["length"].get<std::int64_t>(),
+              end["client_ts"].get<std::int64_t>() - records.front()["client_ts"].get<std::int64_t>());
+}
+
+TEST_F(GameAnalyticsClientTest, SessionWithoutEventsOrWithSubmissionOffLeavesNoRecord)
+{
+    {
+        GameAnalyticsClient idle(DataFolder());
+        idle.Initialize({});
+    }
+    {
+        GameAnalyticsClient refused(DataFolder());
+        refused.Initialize({});
+        refused.SetEnabledEventSubmission(false);
+        refused.NewProgressionEvent(ProgressionStatus::Start, "level", "level1");
+    }
+    EXPECT_TRUE(Records(c_Service).empty());
+}
+
+TEST_F(GameAnalyticsClientTest, SessionOfAKilledRunIsClosedAtTheNextStartWithTheTimeOfItsLastEvent)
+{
+    // A run that stops without closing its session: the files as they were before its end are put
+    // back after it, as a kill would have left them.
+    std::string killedSession;
+    {
+        GameAnalyticsClient killed(DataFolder());
+        killed.Initialize({});
+        killed.NewProgressionEvent(ProgressionStatus::Start, "level", "level1");
+        killedSession = killed.SessionId();
+        ASSERT_EQ(Records(c_Service).size(), 2u);
+        const std::filesystem::path analytics = DataFolder() / "analytics";
+        std::filesystem::copy(analytics, DataFolder() / "at-kill", std::filesystem::copy_options::recursive);
+    }
+    std::filesystem::remove_all(DataFolder() / "analytics");
+    std::filesystem::rename(DataFolder() / "at-kill", DataFolder() / "analytics");
+    // Stand the session's start back by a minute, as if the level had lasted that long.
+    const std::filesystem::path idsFile = spellsling::test::IdsFileOf(DataFolder(), c_Service);
+    nlohmann::json ids = nlohmann::json::parse(spellsling::test::ReadText(idsFile));
+    ids["open_session"]["start"] = ids["open_session"]["start"].get<std::int64_t>() - 60;
+    spellsling::test::WriteText(idsFile, ids.dump());
+
+    GameAnalyticsClient next(DataFolder());
+    next.Initialize({});
+    auto records = Records(c_Service);
+    ASSERT_EQ(records.size(), 3u);
+    const nlohmann::json& end = records.back();
+    EXPECT_EQ(end["category"], "session_end");
+    EXPECT_EQ(end["session_id"], killedSession);
+    EXPECT_EQ(end["session_num"], 1);
+    EXPECT_EQ(end["client_ts"], records[1]["client_ts"]) << "closed at its last event";
+    EXPECT_GE(end["length"].get<std::int64_t>(), 60);
+    EXPECT_LE(end["length"].get<std::int64_t>(), 61);
+    EXPECT_EQ(next.SessionNumber(), 2);
+    EXPECT_NE(next.SessionId(), killedSession);
 }

@@ -26,6 +26,8 @@ namespace
         const char* Service;
         const char* IdField;
         std::function<std::string(const std::filesystem::path&)> RunOnce;
+        // GameAnalytics frames its event with the session's opening and closing records.
+        size_t RecordsPerRun;
     };
 
     void PrintTo(const ServiceRun& run, std::ostream* out) { *out << run.Service; }
@@ -75,7 +77,7 @@ TEST_P(ServiceFiles, IdIsKeptAcrossRunsOnTheSameFolder)
     EXPECT_EQ(first, second);
     nlohmann::json stored = nlohmann::json::parse(ReadText(IdsFile()));
     EXPECT_EQ(stored[GetParam().IdField], first);
-    EXPECT_EQ(ReadLines(Outbox()).size(), 2u);
+    EXPECT_EQ(ReadLines(Outbox()).size(), 2 * GetParam().RecordsPerRun);
     EXPECT_EQ(m_log.Count(LogLevel::Warning), 0);
 }
 
@@ -111,7 +113,7 @@ TEST_P(ServiceFiles, CutShortLastLineDoesNotStopTheNextRecord)
     RunOnce();
 
     auto lines = ReadLines(Outbox());
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 2 + 2 * GetParam().RecordsPerRun);
     EXPECT_EQ(lines[0], "{\"earlier\":1}");
     EXPECT_EQ(lines[1], half);
     for (size_t i = 2; i < lines.size(); ++i)
@@ -143,9 +145,9 @@ TEST_P(ServiceFiles, FullDiskIsReportedByNameAndTheRunGoesOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, ServiceFiles,
-                         ::testing::Values(ServiceRun{"game_analytics", "user_id", RunGameAnalytics},
-                                           ServiceRun{"facebook_analytics", "anon_id", RunFacebook},
-                                           ServiceRun{"firebase_analytics", "app_instance_id", RunFirebase}),
+                         ::testing::Values(ServiceRun{"game_analytics", "user_id", RunGameAnalytics, 3},
+                                           ServiceRun{"facebook_analytics", "anon_id", RunFacebook, 1},
+                                           ServiceRun{"firebase_analytics", "app_instance_id", RunFirebase, 1}),
                          [](const auto& info) { return std::string(info.param.Service); });
 
 TEST(GameAnalyticsSessions, SessionNumberCountsRunsAndEachRunGetsANewSession)

@@ -12,6 +12,9 @@
 #include "engine/math/Random.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Rigidbody.h"
+#include "gameplay/Bullet.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/ragdoll/RagdollPuppet.h"
@@ -34,6 +37,7 @@
 #include <nlohmann/json.hpp>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -148,6 +152,58 @@ namespace e2etest
             const engine::Vector3 head = enemy.Puppet()->GetBody("Head")->GetTransform().GetPosition();
             const engine::Vector3 screen = engine::Camera::Main()->WorldToScreenPoint(head);
             return engine::Vector2(screen.x, screen.y);
+        }
+
+        /// Kills every living enemy of zone `index`, as spells would.
+        static void ClearZone(size_t index)
+        {
+            for (const auto& enemy : Levels().Zones()[index]->Enemies())
+            {
+                if (enemy && enemy->CurrentHealth() > 0)
+                    enemy->Hit(false, nullptr, true, false);
+            }
+        }
+
+        /// Screen points from which a throw aims at a living enemy of a zone after the one in play,
+        /// with nothing standing in front of the part aimed at.
+        static std::vector<engine::Vector2> OpenShotsAhead()
+        {
+            std::vector<engine::Vector2> shots;
+            const engine::Camera& camera = *engine::Camera::Main();
+            const Bullet* held = Player::Instance()->CurrentBullet();
+            if (!held)
+                return shots;
+            const engine::Vector3 eye = camera.GetTransform().GetPosition();
+            const engine::Vector3 hand = Player::Instance()->GetTransform().Find("Hand/LaunchPos")->GetPosition();
+            for (size_t zone = static_cast<size_t>(Levels().CurrentZoneIndex()) + 1; zone < Levels().Zones().size(); ++zone)
+            {
+                for (const auto& enemy : Levels().Zones()[zone]->Enemies())
+                {
+                    if (!enemy || enemy->CurrentHealth() <= 0 || !enemy->Puppet())
+                        continue;
+                    for (const char* part : {"Chest", "Hips", "Head"})
+                    {
+                        const engine::Rigidbody* body = enemy->Puppet()->GetBody(part);
+                        if (!body)
+                            continue;
+                        const engine::Vector3 point = body->GetTransform().GetPosition();
+                        // Open from the eye (where the aim ray goes) and from the hand (where the
+                        // projectile flies), with a little room either side of the hand's line.
+                        auto strikes = [&](const engine::Vector3& from, float radius) {
+                            engine::RaycastHit hit;
+                            return engine::Physics::SphereCast(from, radius, glm::normalize(point - from), hit, 100.0f,
+                                                               held->ShootLayer()) &&
+                                   hit.collider && hit.collider->GetGameObject().GetComponentInParent<Enemy>() == enemy.Get();
+                        };
+                        if (strikes(eye, 0.01f) && strikes(hand, 0.3f))
+                        {
+                            const engine::Vector3 screen = camera.WorldToScreenPoint(point);
+                            shots.emplace_back(screen.x, screen.y);
+                        }
+                    }
+                }
+            }
+            return shots;
         }
 
         std::vector<nlohmann::json> Events()

@@ -12,6 +12,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transform.h"
 #include "engine/ui/UIParticleRenderer.h"
+#include "engine/scene/StableSort.h"
 
 #include <algorithm>
 
@@ -241,8 +242,8 @@ namespace engine::detail
             }
         }
         // Far ones first, so nearer glass blends over them; ties keep registration order.
-        std::stable_sort(out.Transparent.begin(), out.Transparent.end(),
-                         [](const TransparentMesh& a, const TransparentMesh& b) { return a.Distance > b.Distance; });
+        StableSort(out.Transparent, out.TransparentScratch,
+                   [](const TransparentMesh& a, const TransparentMesh& b) { return a.Distance > b.Distance; });
 
         if (sources.EffectsScene)
         {

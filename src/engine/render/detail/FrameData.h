@@ -62,6 +62,8 @@ namespace engine::detail
 
         std::array<std::vector<MeshInstance>, c_PrimitiveTypeCount> Opaque;
         std::vector<TransparentMesh> Transparent;
+        /// The far-to-near sort's buffer, kept so that the sort allocates nothing.
+        std::vector<TransparentMesh> TransparentScratch;
         std::vector<ParticleInstance> Particles;
         std::vector<ParticleQuad> ParticleScratch;
         std::vector<WorldText> Texts;

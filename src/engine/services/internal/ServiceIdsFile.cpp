@@ -132,4 +132,28 @@ namespace engine
         Save();
         return count;
     }
+
+    const nlohmann::json* ServiceIdsFile::Find(std::string_view field)
+    {
+        if (!m_loaded)
+            Load();
+        auto found = m_values.find(std::string(field));
+        return found == m_values.end() ? nullptr : &*found;
+    }
+
+    void ServiceIdsFile::Set(std::string_view field, nlohmann::json value)
+    {
+        if (!m_loaded)
+            Load();
+        m_values[std::string(field)] = std::move(value);
+        Save();
+    }
+
+    void ServiceIdsFile::Erase(std::string_view field)
+    {
+        if (!m_loaded)
+            Load();
+        if (m_values.erase(std::string(field)) > 0)
+            Save();
+    }
 }

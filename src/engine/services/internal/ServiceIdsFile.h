@@ -27,6 +27,12 @@ namespace engine
         std::string Id(std::string_view field);
         /// The counter stored under `field` plus one, stored from now on (1 the first time).
         std::int64_t NextCount(std::string_view field);
+        /// The value stored under `field`, or null when there is none.
+        const nlohmann::json* Find(std::string_view field);
+        /// Stores `value` under `field` from now on.
+        void Set(std::string_view field, nlohmann::json value);
+        /// Forgets `field`.
+        void Erase(std::string_view field);
 
         /// A new random id: 32 lowercase hex digits.
         static std::string NewRandomId();

@@ -89,6 +89,52 @@ namespace spellsling::test
         return records;
     }
 
+    /// The records of one GameAnalytics category ("progression", "user", "session_end").
+    inline std::vector<nlohmann::json> OfCategory(const std::vector<nlohmann::json>& records, const std::string& category)
+    {
+        std::vector<nlohmann::json> found;
+        for (const nlohmann::json& r : records)
+        {
+            if (r.value("category", "") == category)
+                found.push_back(r);
+        }
+        return found;
+    }
+
+    /// The one custom event of a Facebook record.
+    inline nlohmann::json CustomEvent(const nlohmann::json& record)
+    {
+        EXPECT_TRUE(record["custom_events"].is_array() && record["custom_events"].size() == 1) << record;
+        return record["custom_events"][0];
+    }
+
+    /// The parameters of a Facebook record's custom event: its members without the service's own
+    /// underscore fields.
+    inline nlohmann::json AppEventParameters(const nlohmann::json& record)
+    {
+        nlohmann::json parameters = nlohmann::json::object();
+        const nlohmann::json event = CustomEvent(record);
+        for (const auto& [name, value] : event.items())
+        {
+            if (name.empty() || name[0] != '_')
+                parameters[name] = value;
+        }
+        return parameters;
+    }
+
+    /// The parameters of a Firebase record's event, without the session's two that the client adds
+    /// (after checking that they are there).
+    inline nlohmann::json EventParameters(const nlohmann::json& record)
+    {
+        nlohmann::json params = record["events"][0]["params"];
+        for (const char* session : {"session_id", "engagement_time_msec"})
+        {
+            EXPECT_TRUE(params.contains(session) && params[session].is_number_integer()) << record;
+            params.erase(session);
+        }
+        return params;
+    }
+
     /// Runs the service completions of `frames` frames.
     inline void PumpFrames(int frames)
     {
