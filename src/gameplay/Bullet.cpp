@@ -8,6 +8,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
+#include "fx/CameraManager.h"
 #include "fx/HapticManager.h"
 #include "fx/HeadshotText.h"
 #include "fx/ParticleManager.h"
@@ -29,6 +30,11 @@ namespace
 
     // The end of life is scheduled and cancelled under this name.
     constexpr std::string_view c_DieCall = "Die";
+
+    /// The jolt of the view when a strike kills: short, and quick enough to read as a blow.
+    /// [Units: s of game time, noise frequency gain]
+    constexpr float c_KillShakeDuration = 0.3f;
+    constexpr float c_KillShakeStrength = 14.0f;
 }
 
 void Bullet::Awake()
@@ -131,7 +137,8 @@ void Bullet::ApplyStrike(const engine::Vector3& position)
         }
         // Health is read before the hit lands: a blow that leaves the enemy standing also pushes
         // the loose bodies around the contact.
-        if (enemy->CurrentHealth() > 1)
+        const int healthBefore = enemy->CurrentHealth();
+        if (healthBefore > 1)
             Hit();
         if (spell == c_Leviosa)
         {
@@ -156,6 +163,11 @@ void Bullet::ApplyStrike(const engine::Vector3& position)
         else
         {
             enemy->Hit(headshot, hitZone, false, true);
+        }
+        if (healthBefore > 0 && enemy->CurrentHealth() <= 0)
+        {
+            if (auto* cameras = Vexa::FX::CameraManager::Instance())
+                cameras->Shake(c_KillShakeDuration, c_KillShakeStrength);
         }
     }
     else if (layer == engine::LayerMask::NameToLayer("Obstacle"))

@@ -249,6 +249,9 @@ void Enemy::Die()
 engine::Routine Enemy::HitCoroutine(bool _headshot)
 {
     (void)_headshot;
+    // A flash still running from the last hit would put the body's colour back in the middle of
+    // this one.
+    StopRoutine(c_FlashRoutine);
     StartRoutine(c_FlashRoutine, FlashCoroutine());
     const float puppetDelay = m_puppetBehaviour ? m_puppetBehaviour->GetGetUpDelay() : 0.0f;
     co_await engine::WaitSeconds{m_getUpDelay.value() + puppetDelay};

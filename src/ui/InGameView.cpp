@@ -42,6 +42,9 @@ namespace Vexa::UI
     void InGameView::Close()
     {
         UIView::Close();
+        // The last death ends the level, and the screen closes, before the death is announced:
+        // the bar takes the final share now and fills during the fade-out.
+        UpdateLevelGauge();
         LevelProgress::UnsubscribeEnemyDeath(m_enemyDeath);
         m_enemyDeath = {};
     }

@@ -296,6 +296,23 @@ TEST_F(EnemyTest, SecondHitWhileDownRestartsTheGetUpWait)
     EXPECT_EQ(enemy.Puppet()->GetState(), PuppetState::Alive) << "2.1 s after the second hit";
 }
 
+TEST_F(EnemyTest, SecondHitFlashesItsFullTenthOfASecond)
+{
+    LevelSettings settings;
+    settings.Health = 3;
+    BuildLevel(settings);
+    Enemy& enemy = EnemyOf(0, 0);
+    const std::shared_ptr<engine::Material> initial = Body(enemy)->GetMaterial();
+    enemy.Hit(false, Part(enemy, "Chest"), false, true);
+    GameSeconds(0.06);
+    enemy.Hit(false, Part(enemy, "Hips"), false, true);
+
+    GameSeconds(0.07); // past the end of the first flash, within the second
+    EXPECT_EQ(MaterialOf(enemy), Material("hit").get()) << "the first flash's end cut the second short";
+    GameSeconds(0.06);
+    EXPECT_EQ(Body(enemy)->GetMaterial(), initial);
+}
+
 TEST_F(EnemyTest, WithoutNavigationMeshNearbyTheEnemyStaysDownAlive)
 {
     BuildLevel();
