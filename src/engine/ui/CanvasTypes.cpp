@@ -34,6 +34,8 @@ namespace engine
                                                         {"Bottom", TextAlignment::Bottom},
                                                         {"BottomRight", TextAlignment::BottomRight}});
         r.RegisterEnum<FontFace>("FontFace", {{"Body", FontFace::Body}, {"Display", FontFace::Display}});
+        r.RegisterEnum<CanvasScaleMode>("CanvasScaleMode", {{"MatchWidthOrHeight", CanvasScaleMode::MatchWidthOrHeight},
+                                                            {"Expand", CanvasScaleMode::Expand}});
         r.RegisterRecord<ClickBinding>("ClickBinding");
         r.RegisterComponent<Canvas>("Canvas");
         r.RegisterComponent<RectTransform>("RectTransform");
