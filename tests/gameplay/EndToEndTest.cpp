@@ -11,7 +11,9 @@
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Rigidbody.h"
 #include "gameplay/Bullet.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/LayerMask.h"
 #include "engine/physics/Physics.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/prefs/Prefs.h"
@@ -26,6 +28,7 @@
 #include "engine/ui/Screen.h"
 #include "engine/ui/UIGroup.h"
 #include "engine/ui/UISystem.h"
+#include "engine/vcam/VirtualCamera.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/Player.h"
@@ -428,4 +431,71 @@ TEST_F(EndToEndTest, EnemiesOfAWalkedToZoneReachTheWaitingPlayer)
 
     EXPECT_EQ(State(), "failed");
     EXPECT_EQ(Levels().CurrentZoneIndex(), 1);
+}
+
+// ---- The game camera keeps the play in sight ----------------------------------------------------
+
+namespace
+{
+    engine::VirtualCamera& GameCamera()
+    {
+        engine::GameObject* go = engine::Engine::Get().GetScene().Find("VirtualCameras/GameCamera");
+        EXPECT_NE(go, nullptr);
+        return *go->GetComponent<engine::VirtualCamera>();
+    }
+}
+
+TEST_F(EndToEndTest, TheGameCameraRisesOverAnObstacleInTheEyesWayAndSettlesOnceItIsGone)
+{
+    Boot(1);
+    Launch();
+    ASSERT_EQ(State(), "game");
+    const engine::Vector3 feet = Player::Instance()->GetTransform().GetPosition();
+    const float eyeHeight = GameCamera().GetFollowOffset().y;
+    // A block 2.5 m tall just ahead of the player: the eye, 1.6 m up, would be inside its front.
+    engine::GameObject* block = engine::Engine::Get().GetScene().CreateGameObject("Block");
+    block->SetLayer(engine::LayerMask::NameToLayer("Obstacle"));
+    block->GetTransform().SetPosition(feet + engine::Vector3(0.0f, 1.25f, 1.2f));
+    block->AddComponent<engine::BoxCollider>()->SetSize({2.0f, 2.5f, 2.0f});
+    Frames(60);
+    EXPECT_GT(feet.y + GameCamera().GetFollowOffset().y, feet.y + 2.5f + 0.3f);
+    EXPECT_GT(engine::Camera::Main()->GetTransform().GetPosition().y, feet.y + 2.5f + 0.3f) << "the view itself is above it";
+    engine::Destroy(block);
+    Frames(120);
+    EXPECT_NEAR(GameCamera().GetFollowOffset().y, eyeHeight, 1e-4f);
+}
+
+TEST_F(EndToEndTest, AnEnemyClosingInAtTheSideOfTheViewIsBroughtIntoIt)
+{
+    Boot(1);
+    Launch();
+    ASSERT_EQ(State(), "game");
+    const float baseFieldOfView = GameCamera().GetFieldOfView();
+    Frames(60); // the blend from the menu's camera is over, the agents are added
+    Enemy* enemy = Target();
+    ASSERT_NE(enemy, nullptr);
+    ASSERT_NE(enemy->Agent(), nullptr);
+    const engine::Vector3 eye = engine::Camera::Main()->GetTransform().GetPosition();
+    const engine::Vector3 feet = Player::Instance()->GetTransform().GetPosition();
+    // Well outside the portrait view's side (which reaches about 0.32 m sideways per metre ahead).
+    const engine::Vector3 side = feet + engine::Vector3(2.6f, 0.0f, 5.0f);
+    auto onScreen = [&] {
+        const engine::Vector3 s = engine::Camera::Main()->WorldToScreenPoint(enemy->Agent()->GetTransform().GetPosition() +
+                                                                               engine::Vector3(0.0f, 1.0f, 0.0f));
+        return s.z > 0.0f && s.x >= 0.0f && s.x <= static_cast<float>(engine::Screen::Width());
+    };
+    ASSERT_TRUE(enemy->Agent()->Warp(side));
+    enemy->Agent()->GetTransform().SetPosition(side);
+    ASSERT_FALSE(onScreen()) << "the case needs an enemy outside the plain view, seen from " << eye.x << ", " << eye.z;
+    for (int i = 0; i < 60; ++i)
+    {
+        enemy->Agent()->Warp(side);
+        Frames(1);
+    }
+    EXPECT_GT(GameCamera().GetFieldOfView(), baseFieldOfView + 5.0f);
+    EXPECT_TRUE(onScreen());
+    // Once it is dead the view eases back.
+    enemy->Die();
+    Frames(240);
+    EXPECT_NEAR(GameCamera().GetFieldOfView(), baseFieldOfView, 1e-3f);
 }
