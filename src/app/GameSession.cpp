@@ -12,6 +12,7 @@
 #include "engine/render/Gizmos.h"
 #include "engine/scene/GameObject.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/audio/Audio.h"
 #include "engine/haptics/Haptics.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/UrlOpener.h"
@@ -279,6 +280,9 @@ namespace spellsling
     {
         if (!ConfigureScreen(540, 960))
             return 2;
+        // The sound card is opened before the scene loads its sounds; without one the game plays on
+        // mixing offline.
+        engine::Audio::OpenDevice();
         if (int status = Boot())
             return status;
         // A player at the window gets controller rumble and the real browser; headless runs neither.

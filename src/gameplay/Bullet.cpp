@@ -12,6 +12,7 @@
 #include "fx/HapticManager.h"
 #include "fx/HeadshotText.h"
 #include "fx/ParticleManager.h"
+#include "fx/SoundManager.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/Obstacle.h"
 
@@ -88,6 +89,8 @@ void Bullet::Fire(const engine::Vector3& _target)
     if (engine::Rigidbody* body = m_rigidbody.Get())
         body->SetVelocity(heading * m_speed);
     Invoke(c_DieCall, m_lifetime, [this] { Die(); });
+    if (!m_throwSound.empty())
+        Vexa::FX::PlaySoundAt(m_throwSound, position);
 }
 
 void Bullet::FixedUpdate()
@@ -130,6 +133,7 @@ void Bullet::ApplyStrike(const engine::Vector3& position)
         Enemy* enemy = struck->GetComponentInParent<Enemy>();
         const bool headshot = struck->GetName().find("Head") != std::string::npos;
         ShowText(position);
+        Vexa::FX::PlaySoundAt(headshot ? "hit-head" : "hit-body", position);
         if (!enemy)
         {
             engine::Log::Warning("[Bullet] " + struck->GetName() + " is on \"Ragdoll\" but belongs to no Enemy");
@@ -179,6 +183,7 @@ void Bullet::ApplyStrike(const engine::Vector3& position)
             return;
         }
         obstacle->Hit(hitZone);
+        Vexa::FX::PlaySoundAt("obstacle-hit", position);
         if (spell == c_Leviosa)
             obstacle->Float();
         else if (spell == c_Petrificus)

@@ -1,3 +1,4 @@
+#include "engine/prefs/PreferenceStore.h"
 #include "engine/render/PixelBuffer.h"
 #include "engine/render/Png.h"
 
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -311,6 +314,69 @@ TEST_F(CommandLineTest, AutoplayWithTheSameSeedPlaysTheSameRun)
     EXPECT_NE(outputs[0].find("played 2 levels"), std::string::npos) << outputs[0];
     EXPECT_EQ(outputs[0], outputs[1]);
     EXPECT_EQ(logs[0], logs[1]);
+}
+
+namespace
+{
+    /// Every "sound" line of an events log as (id, played).
+    std::vector<std::pair<std::string, bool>> SoundEvents(const std::string& log)
+    {
+        std::vector<std::pair<std::string, bool>> sounds;
+        std::istringstream in(log);
+        for (std::string line; std::getline(in, line);)
+        {
+            if (line.find(R"("event":"sound")") == std::string::npos)
+                continue;
+            const size_t id = line.find(R"("id":")") + 6;
+            sounds.emplace_back(line.substr(id, line.find('"', id) - id),
+                                line.find(R"("played":true)") != std::string::npos);
+        }
+        return sounds;
+    }
+
+    bool Played(const std::vector<std::pair<std::string, bool>>& sounds, const std::string& id)
+    {
+        for (const auto& [name, played] : sounds)
+        {
+            if (name == id && played)
+                return true;
+        }
+        return false;
+    }
+}
+
+TEST_F(CommandLineTest, SoundToggleIsStoredAndRestoredAcrossARestart)
+{
+    // The launch button, then the settings button at the top right of the in-game screen, then the
+    // sound toggle, the first row of the settings pop-up.
+    fs::path script = m_tmp / "sound.txt";
+    std::ofstream(script) << "40 click 540 380\n140 click 975 1815\n200 click 540 1065\n";
+
+    fs::path events = m_tmp / "first.jsonl";
+    RunResult r = RunSpellsling("run --headless --frames 240 --script '" + script.string() + "' " + Common() +
+                                " --events '" + events.string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    auto sounds = SoundEvents(ReadFile(events));
+    EXPECT_TRUE(Played(sounds, "music-loop"));
+    EXPECT_TRUE(Played(sounds, "ui-press")) << "the buttons are heard while sound is on";
+    EXPECT_FALSE(Played(sounds, "ui-toggle")) << "switching sound off is the last thing heard of it";
+    {
+        engine::PreferenceStore store = engine::PreferenceStore::Open(m_data);
+        EXPECT_EQ(store.GetInt("SoundEnabled", -1), 0);
+    }
+
+    // Started again, the game is silent from the first frame; the same clicks turn sound back on.
+    events = m_tmp / "second.jsonl";
+    r = RunSpellsling("run --headless --frames 240 --script '" + script.string() + "' " + Common() + " --events '" +
+                      events.string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    sounds = SoundEvents(ReadFile(events));
+    ASSERT_FALSE(sounds.empty());
+    EXPECT_FALSE(Played(sounds, "ui-press")) << "nothing plays while sound is off";
+    EXPECT_TRUE(Played(sounds, "ui-toggle")) << "the toggle showed off, so the click switched sound on";
+    EXPECT_TRUE(Played(sounds, "music-loop")) << "and the music came back";
+    engine::PreferenceStore store = engine::PreferenceStore::Open(m_data);
+    EXPECT_EQ(store.GetInt("SoundEnabled", -1), 1);
 }
 
 namespace
