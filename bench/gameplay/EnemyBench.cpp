@@ -1,11 +1,12 @@
-// Cost of a frame with 20 enemies walking towards the player: living puppets in their active mode
+// Cost of a frame with 20, 50, 100 and 200 enemies walking towards the player: living puppets in their active mode
 // (11 driven bodies each), agents walking over the baked navigation mesh, and after every frame each
 // enemy's two rays against the ground (the zone check and the ground snap). One iteration is one
 // engine frame of 1/60 s in "game", everything included (fixed steps, animation, agents, the null
 // renderer's gathering). The baseline is the same zone with its enemies placed but never sent off:
 // kinematic puppets standing still, idle agents, the same rays. The enemies start 150 m from the
 // player and walk at most 2 m/s, so they are still on their way when the timing ends. Allocations
-// are counted over the timed frames only.
+// are counted over the timed frames only. A crowd costs in proportion to its size when
+// us_per_enemy stays flat from 20 to 200.
 
 #include "app/GameTypes.h"
 #include "core/StateManager.h"
@@ -26,21 +27,26 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
 namespace
 {
     constexpr float c_Frame = 1.0f / 60.0f;
-    constexpr int c_Columns = 4;
-    constexpr int c_Rows = 5;
+    constexpr float c_Spacing = 4.0f;
 
-    /// A strip of ground 24 m wide and 220 m long on "Ground" with its zone, the player at its
-    /// near end and 20 copies of the content's ordinary enemy in a 4 × 5 block at its far end.
+    /// A strip of ground on "Ground" with its zone, the player at its near end and copies of the
+    /// content's ordinary enemy in a block 4 m apart at its far end: 4 × 5 for 20 enemies on a
+    /// strip 24 m wide and 220 m long, rows of 10 for more (the strip as wide and long as they need).
     class Strip
     {
     public:
-        Strip() : m_content(SPELLSLING_CONTENT_DIR)
+        explicit Strip(int count)
+            : m_count(count),
+              m_columns(count <= 20 ? 4 : 10),
+              m_content(SPELLSLING_CONTENT_DIR)
         {
             spellsling::RegisterGameTypes();
             std::string error;
@@ -60,7 +66,7 @@ namespace
 
             Zone* zone = engine::Instantiate(*StripTemplate());
             std::vector<engine::Ref<Enemy>> enemies{grunt->GetComponent<Enemy>()};
-            zone->SetupEnemies(enemies, nullptr, c_Columns * c_Rows);
+            zone->SetupEnemies(enemies, nullptr, m_count);
             m_zone = zone;
             engine::GameObject* root = &zone->GetGameObject();
             ok = engine::NavigationSystem::Get().BakeFromColliders({&root, 1}, engine::LayerMask::GetMask("Ground")).Ok;
@@ -96,22 +102,27 @@ namespace
             engine::Transform& t = root->GetTransform();
             engine::GameObject* ground = store.CreateGameObject("Mesh", &t);
             ground->SetLayer(engine::LayerMask::NameToLayer("Ground"));
-            ground->GetTransform().SetLocalPosition({0.0f, -0.5f, 110.0f});
-            ground->AddComponent<engine::BoxCollider>()->SetSize({24.0f, 1.0f, 220.0f});
+            const int rows = (m_count + m_columns - 1) / m_columns;
+            const float width = std::max(24.0f, c_Spacing * static_cast<float>(m_columns) + 8.0f);
+            const float length = std::max(220.0f, 150.0f + c_Spacing * static_cast<float>(rows) + 10.0f);
+            ground->GetTransform().SetLocalPosition({0.0f, -0.5f, 0.5f * length});
+            ground->AddComponent<engine::BoxCollider>()->SetSize({width, 1.0f, length});
             store.CreateGameObject("ShootPoint", &t)->GetTransform().SetLocalPosition({0.0f, 0.0f, 1.0f});
-            store.CreateGameObject("EndPoint", &t)->GetTransform().SetLocalPosition({0.0f, 0.0f, 219.0f});
+            store.CreateGameObject("EndPoint", &t)->GetTransform().SetLocalPosition({0.0f, 0.0f, length - 1.0f});
             engine::GameObject* spawners = store.CreateGameObject("Spawners", &t);
             store.CreateGameObject("Obstacles", &spawners->GetTransform());
             engine::Transform& points = store.CreateGameObject("Enemies", &spawners->GetTransform())->GetTransform();
-            for (int i = 0; i < c_Columns * c_Rows; ++i)
+            for (int i = 0; i < m_count; ++i)
             {
-                const float x = -6.0f + 4.0f * static_cast<float>(i % c_Columns);
-                const float z = 150.0f + 4.0f * static_cast<float>(i / c_Columns);
+                const float x = c_Spacing * (static_cast<float>(i % m_columns) - 0.5f * static_cast<float>(m_columns - 1));
+                const float z = 150.0f + c_Spacing * static_cast<float>(i / m_columns);
                 store.CreateGameObject("Spawn" + std::to_string(i), &points)->GetTransform().SetLocalPosition({x, 0.0f, z});
             }
             return root->AddComponent<Zone>();
         }
 
+        int m_count;
+        int m_columns;
         engine::Engine m_engine;
         engine::ContentLibrary m_content;
         Vexa::Core::StateManager* m_states = nullptr;
@@ -120,7 +131,8 @@ namespace
 
     void RunFrames(benchmark::State& state, bool walking)
     {
-        Strip strip;
+        const int count = static_cast<int>(state.range(0));
+        Strip strip(count);
         if (!strip.ok)
         {
             state.SkipWithError("the strip could not be built from content");
@@ -132,21 +144,30 @@ namespace
         for (int i = 0; i < 120; ++i)
             strip.Frame();
         long allocations = 0;
+        double seconds = 0.0;
         for (auto _ : state)
         {
+            const auto start = std::chrono::steady_clock::now();
             spellsling::testkit::AllocationCounter::Start();
             strip.Frame();
             allocations += spellsling::testkit::AllocationCounter::Stop();
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
+        state.counters["us_per_enemy"] = 1e6 * seconds / static_cast<double>(state.iterations()) / count;
         state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
         state.counters["living"] = strip.Living();
         state.counters["moving"] = strip.Moving();
         state.counters["rays_per_frame"] = 2 * strip.Living();
     }
 
-    void BM_FrameWithTwentyWalkingEnemies(benchmark::State& state) { RunFrames(state, true); }
-    BENCHMARK(BM_FrameWithTwentyWalkingEnemies)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+    void CrowdSizes(benchmark::internal::Benchmark* b)
+    {
+        b->Arg(20)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+    }
 
-    void BM_FrameWithTwentyStandingEnemies(benchmark::State& state) { RunFrames(state, false); }
-    BENCHMARK(BM_FrameWithTwentyStandingEnemies)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+    void BM_FrameWithWalkingEnemies(benchmark::State& state) { RunFrames(state, true); }
+    BENCHMARK(BM_FrameWithWalkingEnemies)->Apply(CrowdSizes);
+
+    void BM_FrameWithStandingEnemies(benchmark::State& state) { RunFrames(state, false); }
+    BENCHMARK(BM_FrameWithStandingEnemies)->Apply(CrowdSizes);
 }

@@ -1,5 +1,5 @@
 #pragma once
 
-/// Allocations made through operator new since the program started: the engine's and the
-/// standard library's (Bullet allocates through its own functions and is not counted).
+/// Allocations made through operator new since the program started: the engine's, the standard
+/// library's and, once a physics world exists, Bullet's (the world routes Bullet's heap there).
 long long AllocationCount();

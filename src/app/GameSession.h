@@ -3,8 +3,10 @@
 #include "app/InputScript.h"
 #include "app/Options.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace engine
 {
@@ -25,6 +27,9 @@ namespace spellsling
 
         /// Runs the command of the options; returns the process status.
         int Run();
+        /// Called just before (false) and just after (true) every frame the bot plays (`autoplay`),
+        /// for tools that watch the game's own work apart from the bot's.
+        void SetFrameObserver(std::function<void(bool frameDone)> observer) { m_frameObserver = std::move(observer); }
 
     private:
         int Validate();
@@ -49,5 +54,6 @@ namespace spellsling
         std::unique_ptr<engine::ContentLibrary> m_content;
         std::unique_ptr<engine::PreferenceStore> m_store;
         InputScript m_script;
+        std::function<void(bool)> m_frameObserver;
     };
 }

@@ -11,6 +11,7 @@
 #include "engine/ragdoll/RagdollTypes.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/ui/CanvasTypes.h"
+#include "fx/SoundManager.h"
 #include "fx/FxTypes.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/GameplayTypes.h"
@@ -109,6 +110,11 @@ namespace spellsling
             const LevelManager* levels = LevelManager::Instance();
             engine::EventLog::Record("enemy-death",
                                      {{"remaining", static_cast<int64_t>(levels ? levels->RemainingEnemies() : 0)}});
+        });
+        static Vexa::Core::EventHandle s_sound;
+        Vexa::FX::SoundManager::OnSoundPlayed.Unsubscribe(s_sound);
+        s_sound = Vexa::FX::SoundManager::OnSoundPlayed.Subscribe([](const Vexa::FX::SoundData& sound, engine::VoiceId voice) {
+            engine::EventLog::Record("sound", {{"id", sound.Id}, {"played", voice != 0}});
         });
         // The level manager raises nothing when it moves on, so the zone it plays is compared once
         // a frame: a new level (its first zone changed) or a new index is one "zone" line.

@@ -27,7 +27,7 @@ namespace Vexa::Core
         if (!hasWon)
             return;
         if (SaveManager* save = SaveManager::Instance())
-            save->SetLevel(save->GetLevel() + 1);
+            save->GoToNextLevel();
     }
 
     void BaseGameManager::OnStateChanged(const std::string& stateId) { (void)stateId; }

@@ -60,6 +60,13 @@ namespace Vexa::Tools::Pool
             engine::Log::Error("[Pool] " + id + " cannot be registered: PoolIds file not found in Resources");
             return;
         }
+        // A second template under one id would sit where the idle copies go and be handed out
+        // itself: the first registration stands.
+        if (FindList(id))
+        {
+            engine::Log::Warning("[Pool] " + id + " is already registered; the second registration is ignored");
+            return;
+        }
         PoolList& list = (*m_pooledObjects)[id];
         list.emplace_back(objectPrefab);
         const std::string& templateName = objectPrefab->GetGameObject().GetName();

@@ -4,6 +4,7 @@
 #include "engine/prefs/Prefs.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Vexa::Core
 {
@@ -81,7 +82,12 @@ namespace Vexa::Core
 
     int SaveManager::GetLevel() { return GetInt(c_LevelSave, 1); }
     void SaveManager::SetLevel(int level) { SetInt(c_LevelSave, level); }
-    void SaveManager::GoToNextLevel() { SetLevel(GetLevel() + 1); }
+    void SaveManager::GoToNextLevel()
+    {
+        // The number stops at its largest value rather than wrapping round to a negative one.
+        const int level = GetLevel();
+        SetLevel(level < std::numeric_limits<int>::max() ? level + 1 : level);
+    }
     void SaveManager::GoToPrevLevel() { SetLevel(std::max(GetLevel() - 1, 1)); }
     void SaveManager::ForceLevel(int level) { SetLevel(level); }
 

@@ -21,6 +21,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/timescale/TimeScaleService.h"
 #include "fx/ParticleManager.h"
+#include "fx/SoundManager.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/Player.h"
 #include "gameplay/Zone.h"
@@ -74,6 +75,11 @@ namespace
         Player* player = Player::Instance();
         return player ? player->GetTransform().GetPosition() : engine::Vector3(0.0f);
     }
+}
+
+engine::Vector3 Enemy::BodyPosition() const
+{
+    return m_hips ? m_hips->GetPosition() : GetTransform().GetPosition();
 }
 
 // ---- Lifecycle ------------------------------------------------------------------------------------
@@ -176,8 +182,11 @@ void Enemy::Walk()
         if (m_animator)
             m_animator->SetBool(c_WalkingParameter, true);
     }
-    // Walk repeats every frame after a walking arrival: switching an active puppet again would
-    // hand bodies that a spell froze back to the simulation.
+    // Stone and ice hold the body as the spell left it, in whatever zone: switching the puppet
+    // would hand the frozen bodies back to the simulation (a shattered one, without colliders,
+    // would fall through the ground for ever).
+    if (m_frozen)
+        return;
     if (m_puppet && m_puppet->GetMode() != engine::PuppetMode::Active)
         m_puppet->SetMode(engine::PuppetMode::Active);
 }
@@ -217,6 +226,8 @@ void Enemy::Hit(bool _headshot, engine::Rigidbody* _hitZone, bool _kill, bool _f
         Die();
         return;
     }
+    if (_fall)
+        Vexa::FX::PlaySoundAt("knockdown", BodyPosition());
     // Every hit restarts the wait before getting up.
     StopRoutine(c_HitRoutine);
     StartRoutine(c_HitRoutine, HitCoroutine(_headshot));
@@ -240,12 +251,16 @@ void Enemy::Die()
         levelManager->CheckZone();
     if (m_meshRenderer)
         m_meshRenderer->SetMaterial(m_deadMaterial);
+    Vexa::FX::PlaySoundAt("death", BodyPosition());
     OnEnemyDeath.Invoke();
 }
 
 engine::Routine Enemy::HitCoroutine(bool _headshot)
 {
     (void)_headshot;
+    // A flash still running from the last hit would put the body's colour back in the middle of
+    // this one.
+    StopRoutine(c_FlashRoutine);
     StartRoutine(c_FlashRoutine, FlashCoroutine());
     const float puppetDelay = m_puppetBehaviour ? m_puppetBehaviour->GetGetUpDelay() : 0.0f;
     co_await engine::WaitSeconds{m_getUpDelay.value() + puppetDelay};
@@ -287,6 +302,7 @@ void Enemy::Float()
         return;
     m_hasEffect = true;
     m_float = true;
+    Vexa::FX::PlaySoundAt("whirlwind", BodyPosition());
     auto* particles = Vexa::FX::Particles::ParticleManager::Instance();
     if (particles && m_hips)
     {
@@ -306,10 +322,12 @@ void Enemy::Petrify(bool _ice)
     if (m_hasEffect)
         return;
     m_hasEffect = true;
+    m_frozen = true;
     for (engine::Rigidbody* body : GetComponentsInChildren<engine::Rigidbody>())
         body->SetKinematic(true);
     if (m_meshRenderer)
         m_meshRenderer->SetMaterial(_ice ? m_freezeMaterial : m_petrifyMaterial);
+    Vexa::FX::PlaySoundAt("freeze", BodyPosition());
     if (_ice)
         Invoke(c_IceExplosionCall, c_IceExplosionDelay, [this] { IceExplosion(); });
 }
@@ -327,6 +345,7 @@ void Enemy::IceExplosion()
         if (engine::ParticleSystem* shards = particles->CreateParticle("ice-explosion", position, true))
             shards->GetTransform().SetLocalScale(EffectScale(m_isBoss));
     }
+    Vexa::FX::PlaySoundAt("shatter", position);
     for (engine::Renderer* renderer : GetComponentsInChildren<engine::Renderer>())
         renderer->SetEnabled(false);
     for (engine::Collider* collider : GetComponentsInChildren<engine::Collider>())
@@ -342,6 +361,7 @@ void Enemy::Incinerate()
     const engine::Vector3 hips = m_hips ? m_hips->GetPosition() : GetTransform().GetPosition();
     if (particles)
         particles->CreateParticle("death-fire", hips, true);
+    Vexa::FX::PlaySoundAt("burn", hips);
     if (m_meshRenderer)
         m_meshRenderer->SetMaterial(m_burnMaterial);
     if (m_animator)

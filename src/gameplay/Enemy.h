@@ -91,6 +91,15 @@ public:
     /// The body part struck by the last hit that found the enemy alive, or null.
     engine::Rigidbody* CurrentHitZone() const { return m_currentHitZone.Get(); }
 
+    /// Refuses a starting health that could be 0 or less: such an enemy counts as dead from the
+    /// start, never dies, and its zone is never left.
+    std::string ContentProblem() const
+    {
+        if (m_health.min < 1)
+            return "m_health.min: must be at least 1";
+        return {};
+    }
+
     template <class B>
     static void Reflect(engine::TypeBuilder<B>& b)
     {
@@ -109,6 +118,8 @@ public:
     }
 
 private:
+    /// Where the enemy's sounds come from: its hips, or its root without a rig.
+    engine::Vector3 BodyPosition() const;
     engine::Routine HitCoroutine(bool _headshot);
     engine::Routine FlashCoroutine();
     engine::Routine UpForceVariationCoroutine();
@@ -147,5 +158,7 @@ private:
     engine::Ref<engine::Rigidbody> m_currentHitZone;
     bool m_hasEffect = false;
     bool m_float = false;
+    /// Turned to stone or ice: the bodies stay kinematic whatever the zone does.
+    bool m_frozen = false;
     engine::Ref<engine::Transform> m_hips;
 };

@@ -1,3 +1,4 @@
+#include "fx/SoundManager.h"
 #include "gameplay/LevelManager.h"
 
 #include "core/ListUtils.h"
@@ -192,26 +193,38 @@ void LevelManager::SetupDecor()
 
 void LevelManager::StartZone()
 {
-    if (Zone* zone = GetCurrentZone())
-        zone->EnableEnemies();
+    Zone* zone = GetCurrentZone();
+    if (!zone)
+        return;
+    zone->EnableEnemies();
+    // Throws reach past the zone in play: one whose enemies all died before the player got there
+    // has nobody left to die and check it, so it is checked on arrival.
+    CheckZone();
 }
 
 void LevelManager::CheckZone()
 {
     const int zoneCount = static_cast<int>(m_zones.size());
-    if (m_currentZone >= zoneCount)
+    const int from = m_currentZone;
+    // Every zone already cleared is passed over at once, each with its link, so that the player
+    // travels straight on to the first one with enemies left (or the level is won).
+    while (m_currentZone < zoneCount)
+    {
+        Zone* zone = m_zones[static_cast<size_t>(m_currentZone)].Get();
+        if (!zone || !zone->IsCleared())
+            break;
+        SetNavMeshLink();
+        ++m_currentZone;
+    }
+    if (m_currentZone == from)
         return;
-    Zone* zone = m_zones[static_cast<size_t>(m_currentZone)].Get();
-    if (!zone || !zone->IsCleared())
-        return;
-    SetNavMeshLink();
-    ++m_currentZone;
     if (m_currentZone == zoneCount)
     {
         if (Vexa::Core::StateManager* states = Vexa::Core::StateManager::Instance())
             states->ChangeState("success");
         return;
     }
+    Vexa::FX::PlaySound("zone-cleared");
     Zone* next = GetCurrentZone();
     Player* player = Player::Instance();
     if (next && next->ShootPoint() && player)
@@ -241,7 +254,36 @@ void LevelManager::SetNavMeshLink()
     m_links.emplace_back(link);
 }
 
-void LevelManager::OnLinkComplete() { StartZone(); }
+void LevelManager::OnLinkComplete()
+{
+    // A jumping travel past cleared zones lands on each of their shoot points on its way; only the
+    // landing on the zone in play is the arrival.
+    if (PlayerStandsAtCurrentZone())
+        StartZone();
+}
+
+bool LevelManager::PlayerStandsAtCurrentZone() const
+{
+    const Zone* current = GetCurrentZone();
+    const Player* player = m_player.Get() ? m_player.Get() : Player::Instance();
+    if (!current || !player)
+        return true;
+    const engine::Vector3 position = player->GetTransform().GetPosition();
+    const Zone* nearest = nullptr;
+    float nearestDistance = 0.0f;
+    for (const engine::Ref<Zone>& zone : m_zones)
+    {
+        if (!zone || !zone->ShootPoint())
+            continue;
+        const float distance = engine::math::Distance(zone->ShootPoint()->GetPosition(), position);
+        if (!nearest || distance < nearestDistance)
+        {
+            nearest = zone.Get();
+            nearestDistance = distance;
+        }
+    }
+    return !nearest || nearest == current;
+}
 
 int LevelManager::RemainingEnemies() const
 {

@@ -40,9 +40,11 @@ public:
     void ClearLevel();
     /// Replaces the background decor.
     void SetupDecor();
-    /// Starts the current zone's enemies; safe to repeat.
+    /// Starts the current zone's enemies and checks it (it may have been cleared from afar); safe to
+    /// repeat.
     void StartZone();
-    /// Run on every enemy death: moves on to the next zone, or wins the level after the last.
+    /// Run on every enemy death and zone start: moves on over every cleared zone to the next one
+    /// with enemies left, or wins the level after the last.
     void CheckZone();
     /// Lays the link from the current zone to the next.
     void SetNavMeshLink();
@@ -73,6 +75,8 @@ public:
     }
 
 private:
+    /// The player is nearer the shoot point of the zone in play than to any other zone's.
+    bool PlayerStandsAtCurrentZone() const;
     /// Bakes the ground of the level's zones into the navigation mesh, replacing the last one.
     void BakeNavMesh();
 

@@ -11,6 +11,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 #include "engine/tween/Tweens.h"
@@ -93,6 +94,10 @@ void Player::Update()
 
 void Player::LateUpdate()
 {
+    // The menu, success and failure cameras look at the player from outside: a hand floating in
+    // front of them would hide the play (and the screens' buttons).
+    if (const bool show = InState("game"); show != m_handShown)
+        ShowHand(show);
     // Whatever the agent turned while walking, the view looks down the level.
     GetTransform().SetRotation(engine::math::LookRotation(engine::math::c_Forward, engine::math::c_Up));
 }
@@ -107,10 +112,32 @@ void Player::OnTriggerEnter(engine::Collider& other)
         States()->ChangeState("failed");
 }
 
+void Player::ShowHand(bool _show)
+{
+    m_handShown = _show;
+    if (!m_hand)
+        return;
+    m_handRenderers.clear();
+    m_hand->GetGameObject().GetComponentsInChildren<engine::Renderer>(m_handRenderers, true);
+    for (engine::Renderer* renderer : m_handRenderers)
+        renderer->SetEnabled(_show);
+}
+
 void Player::Setup()
 {
-    if (m_navMeshAgent)
-        m_navMeshAgent->SetEnabled(false);
+    // A travel still under way belongs to the old level: its jump would carry the player back
+    // there and its arrival would start a zone of the new one.
+    m_jump.Kill(false);
+    m_isJumping = false;
+    m_checkLink = false;
+    m_shouldJump = false;
+    m_arrivalPending = false;
+    if (engine::NavMeshAgent* agent = m_navMeshAgent.Get())
+    {
+        if (agent->IsActiveAndEnabled())
+            agent->ResetPath();
+        agent->SetEnabled(false);
+    }
     SetNewBullet();
 }
 
@@ -145,6 +172,8 @@ void Player::SetNewBullet()
     transform.SetLocalRotation(engine::math::Identity());
     bullet->Disable();
     m_currentBullet = bullet;
+    // A copy last hidden in the hand (or shown in flight) takes the hand's present look.
+    ShowHand(m_handShown);
     // A copy that comes round again is already listed; listing it once keeps ClearBullets' work,
     // and the list, as large as the pool rather than as the number of throws.
     if (std::find(m_bullets.begin(), m_bullets.end(), bullet) == m_bullets.end())
@@ -227,6 +256,10 @@ void Player::Throw()
     m_sequence = engine::Tweens::CreateSequence();
     m_sequence.Append(swing);
     m_sequence.Append(engine::Tweens::LocalRotate(*m_innerHand, m_initialHandRot, c_BackDuration));
+    // Whether or not the press is still held (a tap may press and lift within one frame), the hand
+    // comes back from its lean to where the whole of it, and the next spell, is in view.
+    if (m_hand)
+        m_sequence.Join(engine::Tweens::LocalMove(*m_hand, m_initialHandPos, c_BackDuration));
 }
 
 void Player::ClearBullets()
@@ -247,6 +280,7 @@ void Player::GoTo(const engine::Vector3& _position, bool _checkLink, bool _shoul
 {
     m_shouldJump = _shouldJump;
     m_checkLink = _checkLink;
+    m_arrivalPending = _checkLink;
     if (!m_navMeshAgent)
         return;
     m_navMeshAgent->SetEnabled(true);
@@ -266,16 +300,20 @@ void Player::UpdateNavMeshAgent()
     const engine::Vector3 velocity = agent->GetVelocity();
     const float speedSquared = velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z;
     const bool standing = !agent->HasPath() || std::fabs(speedSquared) < std::numeric_limits<float>::min();
-    // Repeats every frame while the player stands at a walk's end; the level manager's start of
-    // the zone is safe to repeat.
-    if (agent->GetRemainingDistance() <= agent->GetStoppingDistance() && standing && !m_shouldJump && m_checkLink)
+    // Once per travel: the zone it starts sends its enemies at the player, and sending them again
+    // every frame would keep them from ever closing in.
+    if (agent->GetRemainingDistance() <= agent->GetStoppingDistance() && standing && !m_shouldJump && m_arrivalPending)
+    {
+        m_arrivalPending = false;
         OnLinkComplete.Invoke();
+    }
 
     if (agent->IsOnOffMeshLink() && !m_isJumping && m_shouldJump)
     {
         m_isJumping = true;
         const engine::Vector3 end = agent->GetCurrentOffMeshLinkData().End;
-        engine::Tweens::Jump(GetTransform(), end, c_JumpHeight, 1, c_JumpDuration).OnComplete([this] {
+        m_jump = engine::Tweens::Jump(GetTransform(), end, c_JumpHeight, 1, c_JumpDuration);
+        m_jump.OnComplete([this] {
             m_isJumping = false;
             if (engine::NavMeshAgent* crossing = m_navMeshAgent.Get())
                 crossing->CompleteOffMeshLink();

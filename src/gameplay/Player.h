@@ -16,6 +16,7 @@ namespace engine
     class Camera;
     class Collider;
     class NavMeshAgent;
+    class Renderer;
     class Transform;
 }
 
@@ -29,7 +30,7 @@ class Bullet;
 class Player : public SingletonMB<Player>
 {
 public:
-    /// Run when a travel arrives (every frame while standing at a walk's end; once after a jump).
+    /// Run when a travel arrives: once at a walk's end, and once on landing after every jump.
     Vexa::Core::Event<> OnLinkComplete;
 
     /// Registers the singleton, takes the agent and the main camera, finds the hand, switches the
@@ -42,7 +43,8 @@ public:
     /// Loses the level when a harmful enemy touches the player.
     void OnTriggerEnter(engine::Collider& other) override;
 
-    /// Switches the agent off and readies a projectile.
+    /// Ends any travel in progress (jump, path, pending arrival), switches the agent off and
+    /// readies a projectile.
     void Setup();
     /// Takes a random spell of the level from the pool and puts it in the hand.
     void SetNewBullet();
@@ -66,6 +68,9 @@ public:
     const engine::RaycastHit& LastHit() const { return m_raycastHit; }
     /// True while a jump across a link is under way.
     bool IsJumping() const { return m_isJumping; }
+    /// The first-person hand (and the spell in it) is drawn: only in "game", the one state whose
+    /// camera looks from the player's eye.
+    bool IsHandShown() const { return m_handShown; }
 
     template <class B>
     static void Reflect(engine::TypeBuilder<B>& b)
@@ -74,6 +79,9 @@ public:
     }
 
 private:
+    /// Turns the renderers of the hand and what it holds on or off.
+    void ShowHand(bool _show);
+
     engine::Ref<engine::NavMeshAgent> m_navMeshAgent;
     engine::Ray m_ray;
     engine::RaycastHit m_raycastHit;
@@ -87,7 +95,13 @@ private:
     engine::Vector3 m_initialHandPos{0.0f};
     engine::Quaternion m_initialHandRot{1, 0, 0, 0};
     engine::Sequence m_sequence;
+    bool m_handShown = true;
+    std::vector<engine::Renderer*> m_handRenderers;
+    /// The jump across a link under way, if any.
+    engine::Tween m_jump;
     bool m_shouldJump = false;
     bool m_isJumping = false;
     bool m_checkLink = false;
+    /// A walking travel that reports its arrival has not arrived yet.
+    bool m_arrivalPending = false;
 };

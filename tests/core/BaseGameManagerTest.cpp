@@ -5,6 +5,7 @@
 
 #include "support/CoreTestSupport.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,16 @@ TEST_F(CompleteLevel, WinAdvancesTheSavedLevelByOne)
     game->CompleteLevel(true);
 
     EXPECT_EQ(m_store.GetInt("Level", 0), 5);
+}
+
+TEST_F(CompleteLevel, WinAtTheLargestLevelNumberKeepsIt)
+{
+    BaseGameManager* game = CreateManagers();
+    SaveManager::Instance()->SetLevel(std::numeric_limits<int>::max());
+
+    game->CompleteLevel(true);
+
+    EXPECT_EQ(m_store.GetInt("Level", 0), std::numeric_limits<int>::max()) << "the number wrapped round";
 }
 
 TEST_F(CompleteLevel, LossWritesNothing)

@@ -330,3 +330,45 @@ TEST_F(PoolTest, PoolIdsListDoesNotLimitTheIdsATemplateMayCarry)
     EXPECT_TRUE(pool->IsRegistered("not-in-the-list"));
     EXPECT_NE(pool->GetObject("not-in-the-list"), nullptr);
 }
+
+// A second registration under an id already registered would put its template where the idle
+// copies wait, and the pool would hand out (and later parent and destroy) the template itself.
+TEST_F(PoolTest, SecondRegistrationOfAnIdIsRefusedWithAWarning)
+{
+    Pool* pool = MakePool();
+    ProbeBullet* prefab = MakeTemplate("Bullet", "bullet-leviosa");
+    pool->RegisterObject(prefab, 0);
+
+    pool->RegisterObject(prefab, 0);
+
+    EXPECT_TRUE(m_log.Contains("[Pool] bullet-leviosa is already registered", engine::LogLevel::Warning));
+    Poolable* handed = pool->GetObject("bullet-leviosa");
+    ASSERT_NE(handed, nullptr);
+    EXPECT_NE(handed, prefab);
+    EXPECT_FALSE(handed->GetGameObject().IsTemplate());
+    EXPECT_EQ(pool->GetPrefab("bullet-leviosa"), prefab);
+}
+
+TEST_F(PoolTest, ContentCheckNamesAListedIdListedTwiceWithFileLineAndPath)
+{
+    coretest::TempFolder content;
+    content.Write("resources/PoolIds.json", R"({"type": "PoolIds", "Ids": ["bullet-leviosa"]})");
+    content.Write("prefabs/bullet.json",
+                  R"({"name": "Bullet", "components": [{"type": "ProbeBullet", "m_poolId": "bullet-leviosa"}]})");
+    content.Write("prefabs/bullet-copy.json",
+                  R"({"name": "BulletCopy", "components": [{"type": "ProbeBullet", "m_poolId": "bullet-leviosa"}]})");
+    content.Write("scenes/main.json", R"({"objects": [
+  {"name": "Pool", "components": [{"type": "Pool", "m_pooledItems": [
+    {"m_prefab": {"prefab": "bullet"}, "m_amount": 2},
+    {"m_prefab": {"prefab": "bullet-copy"}, "m_amount": 1}
+  ]}]}
+]})");
+    UseContent(content.Path());
+
+    const std::vector<std::string> errors = m_library->ValidateAll();
+
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("scenes/main.json:4 at /objects/0/components/0/m_pooledItems/1"), std::string::npos)
+        << errors[0];
+    EXPECT_NE(errors[0].find("\"bullet-leviosa\" is already registered"), std::string::npos) << errors[0];
+}

@@ -3,6 +3,7 @@
 #include "support/CoreTestSupport.h"
 
 #include <functional>
+#include <limits>
 #include <string>
 
 using Vexa::Core::SaveManager;
@@ -166,7 +167,7 @@ namespace
     };
 }
 
-TEST_P(SaveManagerLevelStep, MovesOneLevelAndNeverBelowOne)
+TEST_P(SaveManagerLevelStep, MovesOneLevelNeverBelowOneNorPastTheLargestNumber)
 {
     SaveManager* save = StartSaveManager();
     const LevelStep step = GetParam();
@@ -183,7 +184,9 @@ TEST_P(SaveManagerLevelStep, MovesOneLevelAndNeverBelowOne)
 INSTANTIATE_TEST_SUITE_P(Steps, SaveManagerLevelStep,
                          ::testing::Values(LevelStep{1, false, 1}, LevelStep{5, false, 4}, LevelStep{2, false, 1},
                                            LevelStep{0, false, 1}, LevelStep{-3, false, 1}, LevelStep{1, true, 2},
-                                           LevelStep{99, true, 100}));
+                                           LevelStep{99, true, 100},
+                                           LevelStep{std::numeric_limits<int>::max() - 1, true, std::numeric_limits<int>::max()},
+                                           LevelStep{std::numeric_limits<int>::max(), true, std::numeric_limits<int>::max()}));
 
 TEST_F(SaveManagerTest, SetAndForceLevelStoreAnyNumber)
 {

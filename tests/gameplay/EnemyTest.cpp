@@ -128,6 +128,35 @@ TEST_F(EnemyTest, WalkIsSafeOnADeadEnemyAndLeavesAFrozenBodyFrozen)
     EXPECT_EQ(MaterialOf(enemy), Material("petrify").get());
 }
 
+namespace
+{
+    /// The spell that froze the enemy: stone (false) or ice (true).
+    class EnemyFrozenInALaterZone : public enemytest::EnemyTest, public ::testing::WithParamInterface<bool>
+    {
+    };
+}
+
+// A throw that reaches the next zone freezes an enemy that still stands kinematic: its zone's
+// start must not hand the frozen (or shattered, colliderless) bodies to the simulation.
+TEST_P(EnemyFrozenInALaterZone, ItsZonesStartLeavesTheBodyAsTheSpellLeftIt)
+{
+    StartPlaying();
+    Enemy& enemy = EnemyOf(1, 0);
+    enemy.Hit(false, Part(enemy, "Chest"), true, true);
+    enemy.Petrify(GetParam());
+    GameSeconds(0.6); // the ice has shattered by now
+    const Vector3 chest = Part(enemy, "Chest")->GetTransform().GetPosition();
+
+    m_levelManager->Zones()[1]->EnableEnemies();
+    GameSeconds(1.0);
+
+    EXPECT_TRUE(AllKinematic(enemy));
+    EXPECT_LT(glm::length(Part(enemy, "Chest")->GetTransform().GetPosition() - chest), 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spells, EnemyFrozenInALaterZone, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Ice" : "Stone"); });
+
 // ---- The damage table -----------------------------------------------------------------------------
 
 struct HitCase
@@ -265,6 +294,23 @@ TEST_F(EnemyTest, SecondHitWhileDownRestartsTheGetUpWait)
     EXPECT_EQ(enemy.Puppet()->GetState(), PuppetState::Dead);
     GameSeconds(0.2);
     EXPECT_EQ(enemy.Puppet()->GetState(), PuppetState::Alive) << "2.1 s after the second hit";
+}
+
+TEST_F(EnemyTest, SecondHitFlashesItsFullTenthOfASecond)
+{
+    LevelSettings settings;
+    settings.Health = 3;
+    BuildLevel(settings);
+    Enemy& enemy = EnemyOf(0, 0);
+    const std::shared_ptr<engine::Material> initial = Body(enemy)->GetMaterial();
+    enemy.Hit(false, Part(enemy, "Chest"), false, true);
+    GameSeconds(0.06);
+    enemy.Hit(false, Part(enemy, "Hips"), false, true);
+
+    GameSeconds(0.07); // past the end of the first flash, within the second
+    EXPECT_EQ(MaterialOf(enemy), Material("hit").get()) << "the first flash's end cut the second short";
+    GameSeconds(0.06);
+    EXPECT_EQ(Body(enemy)->GetMaterial(), initial);
 }
 
 TEST_F(EnemyTest, WithoutNavigationMeshNearbyTheEnemyStaysDownAlive)

@@ -567,3 +567,132 @@ INSTANTIATE_TEST_SUITE_P(ShippedZones, ZoneNeighbourTest,
                                            NeighbourCase{"ArenaEnd", "arena", "arena-end"},
                                            NeighbourCase{"StripEnd", "bridge", "arena-end"}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+namespace
+{
+    struct ClearOrderCase
+    {
+        const char* Name;
+        /// Zones whose enemies all die, in this order, before the player leaves zone 0 ...
+        std::vector<int> Ahead;
+        /// ... and the zone in play once zone 0 is cleared too (3: the level is won).
+        int ZoneAfter;
+    };
+
+    class ZonesClearedAhead : public LevelManagerTest, public ::testing::WithParamInterface<ClearOrderCase>
+    {
+    };
+}
+
+// Throws reach past the zone in play: zones cleared from afar are passed over, each with its
+// link, and the player is sent straight to the first zone with enemies left.
+TEST_P(ZonesClearedAhead, ClearingTheZoneInPlayPassesOverEveryZoneAlreadyCleared)
+{
+    Build(1);
+    Frames(12);
+    m_states->ChangeState("game");
+    const auto zones = Manager()->Zones();
+    for (int index : GetParam().Ahead)
+        Clear(*zones[static_cast<size_t>(index)]);
+    EXPECT_EQ(Manager()->CurrentZoneIndex(), 0) << "the zone in play still has enemies";
+
+    Clear(*zones[0]);
+
+    const int after = GetParam().ZoneAfter;
+    EXPECT_EQ(Manager()->CurrentZoneIndex(), after);
+    EXPECT_EQ(Manager()->Links().size(), static_cast<size_t>(std::min(after, 2)));
+    if (after == 3)
+    {
+        EXPECT_EQ(m_stateChanges, (std::vector<std::string>{"game", "success"}));
+        return;
+    }
+    const engine::NavMeshAgent& agent = *m_player->GetComponent<engine::NavMeshAgent>();
+    EXPECT_LT(glm::distance(agent.GetDestination(), zones[static_cast<size_t>(after)]->ShootPoint()->GetPosition()), 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, ZonesClearedAhead,
+                         ::testing::Values(ClearOrderCase{"NextZone", {1}, 2}, ClearOrderCase{"LastZone", {2}, 1},
+                                           ClearOrderCase{"BothAhead", {2, 1}, 3}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The player travels over a cleared zone (walking through it, or landing on its shoot point
+// between two jumps) and the zone after it starts when the player stands there, not before.
+TEST_P(ZoneTravelTest, TravelOverAClearedZoneStartsTheZoneAfterItOnArrival)
+{
+    m_levels[0]->JumpBetweenZones = GetParam();
+    Build(1);
+    Frames(12);
+    m_states->ChangeState("game");
+    const auto zones = Manager()->Zones();
+    Clear(*zones[1]);
+    Clear(*zones[0]);
+    ASSERT_EQ(Manager()->CurrentZoneIndex(), 2);
+
+    const Enemy& waiting = *zones[2]->Enemies().front();
+    int jumps = 0;
+    bool wasJumping = false;
+    for (int i = 0; i < 1200 && !waiting.Agent()->HasPath(); ++i)
+    {
+        Frames(1);
+        if (m_player->IsJumping() && !wasJumping)
+            ++jumps;
+        wasJumping = m_player->IsJumping();
+    }
+    EXPECT_EQ(jumps, GetParam() ? 2 : 0);
+    ASSERT_TRUE(waiting.Agent()->HasPath()) << "the zone after the cleared one never started";
+    EXPECT_LT(glm::distance(m_player->GetTransform().GetPosition(), zones[2]->ShootPoint()->GetPosition()), 0.6f)
+        << "it started before the player stood on its shoot point";
+}
+
+// A zone with nobody in it has no death to check it: starting it moves the level on.
+TEST_F(LevelManagerTest, StartingAZoneWithoutEnemiesSendsThePlayerOn)
+{
+    Zone* empty = Template(R"({"name": "EmptyArena", "components": [{"type": "Zone"}], "children": [
+        {"name": "Mesh", "layer": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "m_size": [20, 1, 20]}]},
+        {"name": "ShootPoint", "position": [0, 0, -9]}, {"name": "EndPoint", "position": [0, 0, 9]},
+        {"name": "Spawners", "children": [{"name": "Enemies"}, {"name": "Obstacles"}]}]})")
+                      ->GetComponent<Zone>();
+    m_levels[0]->ZonePrefabs = {empty};
+    m_levels[0]->ZoneEndPrefab = ZoneTemplate("arena-end");
+    m_levels[0]->ZoneCount = Vexa::Types::MinMaxInt(2, 2);
+    Build(1);
+    ASSERT_TRUE(Manager()->Zones()[0]->Enemies().empty());
+    Frames(12);
+    m_states->ChangeState("game");
+
+    Manager()->StartZone(); // as "game" does
+
+    EXPECT_EQ(Manager()->CurrentZoneIndex(), 1);
+    EXPECT_EQ(Manager()->Links().size(), 1u);
+    const engine::NavMeshAgent& agent = *m_player->GetComponent<engine::NavMeshAgent>();
+    EXPECT_LT(glm::distance(agent.GetDestination(), Manager()->Zones()[1]->ShootPoint()->GetPosition()), 0.5f);
+}
+
+// The level is won (or lost) while the player is still jumping to the next zone, and "menu" builds
+// the next level: the player must stay where the new level put it and nothing may start.
+TEST_F(LevelManagerTest, NewLevelBuiltDuringAJumpKeepsThePlayerOnItsFirstShootPoint)
+{
+    for (const auto& level : m_levels)
+        level->JumpBetweenZones = true;
+    Build(1);
+    Frames(12);
+    m_states->ChangeState("game");
+    Clear(*Manager()->Zones()[0]);
+    for (int i = 0; i < 600 && !m_player->IsJumping(); ++i)
+        Frames(1);
+    ASSERT_TRUE(m_player->IsJumping());
+    Frames(20);
+
+    m_states->ChangeState("menu");
+    Build(2);
+    Frames(180);
+
+    const Zone& first = *Manager()->Zones().front();
+    EXPECT_LT(glm::distance(m_player->GetTransform().GetPosition(), first.ShootPoint()->GetPosition()), 1e-3f);
+    EXPECT_EQ(Manager()->CurrentZoneIndex(), 0);
+    for (const auto& zone : Manager()->Zones())
+    {
+        for (const auto& enemy : zone->Enemies())
+            EXPECT_FALSE(enemy->Agent() && enemy->Agent()->HasPath()) << "an enemy of the new level walks in the menu";
+    }
+}

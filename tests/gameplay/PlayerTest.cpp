@@ -5,6 +5,7 @@
 #include "engine/nav/NavMeshLink.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -236,32 +237,59 @@ TEST_F(PlayerTest, ReleaseReturnsTheHandWhileTheThrowAnimationPlaysOn)
     EXPECT_NEAR(RotationFromRest(), 0.0f, 0.5f);
 }
 
-TEST_F(PlayerTest, PressRightAfterAReleaseStopsTheHandsReturn)
+namespace
+{
+    /// How a throw's press and release fall in time.
+    enum class TapTiming
+    {
+        /// Pressed and lifted within one frame (a quick tap, or a bot).
+        OneFrame,
+        /// Pressed again right after a release, before the release's return has moved the hand.
+        PressAfterRelease,
+        /// Held down through the whole throw.
+        Held,
+    };
+
+    class PlayerThrowReturn : public PlayerTest, public ::testing::WithParamInterface<TapTiming>
+    {
+    };
+}
+
+TEST_P(PlayerThrowReturn, TheHandLeansTowardsThePressThenComesBackToRestAfterTheThrow)
 {
     Build();
     const engine::Vector2 corner{1080.0f, 1920.0f};
-    Press(corner);
-    Release(corner);
-    Press(corner);
-    const engine::Vector3 leaned = m_hand->GetLocalPosition();
-    Frames(30);
-    ExpectNear(m_hand->GetLocalPosition(), leaned, 1e-5f);
-    EXPECT_GT(engine::math::Distance(leaned, m_rest), 0.5f);
-}
-
-TEST_F(PlayerTest, PressAndReleaseInOneFrameThrowsAndLeavesTheHandLeaned)
-{
-    Build();
     Bullet* bullet = m_player->CurrentBullet();
-    engine::Input::QueuePress({1080.0f, 1920.0f});
-    engine::Input::QueueRelease({1080.0f, 1920.0f});
-    Frames(1);
+    switch (GetParam())
+    {
+    case TapTiming::OneFrame:
+        engine::Input::QueuePress(corner);
+        engine::Input::QueueRelease(corner);
+        Frames(1);
+        break;
+    case TapTiming::PressAfterRelease:
+        Press(corner);
+        Release(corner);
+        Press(corner);
+        break;
+    case TapTiming::Held:
+        Press(corner);
+        break;
+    }
     EXPECT_TRUE(bullet->IsFired());
     const engine::Vector3 leaned = m_hand->GetLocalPosition();
-    Frames(30);
+    EXPECT_GT(engine::math::Distance(leaned, m_rest), 0.5f) << "the hand leans towards the press";
+    // Through the swing it stays leaned towards the press ...
+    Frames(20);
     ExpectNear(m_hand->GetLocalPosition(), leaned, 1e-5f);
-    ExpectNear(leaned - m_rest, {0.486f, 0.864f, 0.0f});
+    // ... and with the return of the arm it is back at rest, the next spell in full view.
+    Frames(25);
+    ExpectNear(m_hand->GetLocalPosition(), m_rest, 1e-4f);
+    EXPECT_NEAR(RotationFromRest(), 0.0f, 0.5f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Timings, PlayerThrowReturn,
+                         ::testing::Values(TapTiming::OneFrame, TapTiming::PressAfterRelease, TapTiming::Held));
 
 namespace
 {
@@ -279,6 +307,29 @@ TEST_P(PlayerOutsideGame, PressesDoNothingOutsideGame)
     EXPECT_EQ(m_player->CurrentBullet(), bullet);
     EXPECT_FALSE(bullet->IsFired());
     EXPECT_EQ(m_hand->GetLocalPosition(), m_rest);
+}
+
+TEST_P(PlayerOutsideGame, TheHandAndTheSpellInItAreHiddenOutsideGameAndShownAgainInIt)
+{
+    Build();
+    auto shown = [this] {
+        int enabled = 0;
+        for (const engine::Renderer* r : m_hand->GetGameObject().GetComponentsInChildren<engine::Renderer>(true))
+            enabled += r->IsEnabled() ? 1 : 0;
+        return enabled;
+    };
+    const int all = static_cast<int>(m_hand->GetGameObject().GetComponentsInChildren<engine::Renderer>(true).size());
+    ASSERT_GT(all, 4) << "the hand's parts and the spell's core";
+    EXPECT_EQ(shown(), all);
+    m_states->ChangeState(GetParam());
+    Frames(1);
+    EXPECT_EQ(shown(), 0);
+    // A spell put in the hand while it is hidden stays hidden with it.
+    m_player->SetNewBullet();
+    EXPECT_EQ(shown(), 0);
+    m_states->ChangeState("game");
+    Frames(1);
+    EXPECT_EQ(shown(), static_cast<int>(m_hand->GetGameObject().GetComponentsInChildren<engine::Renderer>(true).size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(States, PlayerOutsideGame, ::testing::Values("menu", "success", "failed"));
@@ -423,7 +474,7 @@ namespace
     };
 }
 
-TEST_F(PlayerTravel, WalkingArrivalRunsOnLinkCompleteOnEveryFrameAtTheDestination)
+TEST_F(PlayerTravel, WalkingArrivalRunsOnLinkCompleteOncePerTravel)
 {
     BuildTravel();
     m_player->GoTo({20.0f, 0.0f, 30.0f}, true, false);
@@ -433,13 +484,40 @@ TEST_F(PlayerTravel, WalkingArrivalRunsOnLinkCompleteOnEveryFrameAtTheDestinatio
         Frames(1);
         ++frames;
     }
-    ASSERT_GT(m_arrivals, 0);
+    ASSERT_EQ(m_arrivals, 1);
     EXPECT_NEAR(m_player->GetTransform().GetPosition().z, 30.0f, 0.3f);
-    const int before = m_arrivals;
-    Frames(10);
-    EXPECT_EQ(m_arrivals, before + 10);
+    Frames(30);
+    EXPECT_EQ(m_arrivals, 1) << "standing at the destination is one arrival, not one per frame";
     // Facing +z whatever way the agent walked.
     EXPECT_NEAR(engine::math::Angle(m_player->GetTransform().GetRotation(), engine::math::Identity()), 0.0f, 1e-3f);
+
+    // The next travel arrives once again.
+    m_player->GoTo({20.0f, 0.0f, 40.0f}, true, false);
+    for (int i = 0; i < 600 && m_arrivals == 1; ++i)
+        Frames(1);
+    Frames(30);
+    EXPECT_EQ(m_arrivals, 2);
+    EXPECT_NEAR(m_player->GetTransform().GetPosition().z, 40.0f, 0.3f);
+}
+
+TEST_F(PlayerTravel, SetupEndsAJumpUnderWayWhereThePlayerWasPlaced)
+{
+    BuildTravel();
+    m_player->GoTo({20.0f, 0.0f, 30.0f}, true, true);
+    for (int i = 0; i < 600 && !m_player->IsJumping(); ++i)
+        Frames(1);
+    ASSERT_TRUE(m_player->IsJumping());
+    Frames(20);
+
+    // A new level puts the player elsewhere mid-jump.
+    const engine::Vector3 placed(20.0f, 0.0f, 5.0f);
+    m_player->GetTransform().SetPosition(placed);
+    m_player->Setup();
+    Frames(120);
+
+    EXPECT_FALSE(m_player->IsJumping());
+    EXPECT_LT(glm::length(m_player->GetTransform().GetPosition() - placed), 1e-4f) << "the old jump carried the player off";
+    EXPECT_EQ(m_arrivals, 0) << "the old travel's arrival must not start the new level";
 }
 
 TEST_F(PlayerTravel, JumpingTravelRunsOnLinkCompleteOnceWhenTheOneSecondJumpLands)

@@ -15,5 +15,8 @@ namespace spellsling::testkit
         static void Start();
         /// Stops counting; returns the allocations made since `Start`.
         static long Stop();
+        /// Writes the call stack of every counted allocation to standard error, to find where
+        /// they come from. [Default: off]
+        static void SetTrace(bool on);
     };
 }

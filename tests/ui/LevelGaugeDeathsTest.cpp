@@ -108,3 +108,19 @@ TEST_F(LevelGaugeDeathsTest, DeathsOnLaterFramesMoveTheBarOnFromWhereItIs)
 
     EXPECT_NEAR(m_fill->GetFillAmount(), 0.3f, 1e-4f);
 }
+
+// The last death wins the level and the screen starts closing before the death is announced; the
+// bar still fills up while the screen fades out.
+TEST_F(LevelGaugeDeathsTest, LastDeathFillsTheBarWhileTheScreenFadesOut)
+{
+    for (size_t zone = 0; zone < 2; ++zone)
+    {
+        for (size_t k = 0; k < 5; ++k)
+            Kill(EnemyAt(zone, k));
+    }
+    ASSERT_EQ(m_stateChanges.back(), "success");
+
+    Frames(15);
+
+    EXPECT_NEAR(m_fill->GetFillAmount(), 1.0f, 1e-4f);
+}

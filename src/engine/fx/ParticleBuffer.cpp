@@ -4,13 +4,46 @@
 
 namespace engine
 {
+    ParticleBuffer::ParticleBuffer(const ParticleBuffer& other)
+    {
+        *this = other;
+    }
+
+    ParticleBuffer& ParticleBuffer::operator=(const ParticleBuffer& other)
+    {
+        if (this == &other)
+            return *this;
+        m_storage = other.m_storage;
+        Bind(other.Remaining.size());
+        Count = other.Count;
+        return *this;
+    }
+
+    void ParticleBuffer::Bind(size_t capacity)
+    {
+        float* at = m_storage.data();
+        for (std::span<float>* a : {&PositionX, &PositionY, &PositionZ, &VelocityX, &VelocityY, &VelocityZ, &Remaining,
+                                    &Lifetime, &Size, &ColorR, &ColorG, &ColorB, &ColorA})
+        {
+            *a = std::span<float>(at, capacity);
+            at += capacity;
+        }
+    }
+
     void ParticleBuffer::Reserve(int capacity)
     {
         const size_t n = static_cast<size_t>(std::max(0, capacity));
-        for (std::vector<float>* a : {&PositionX, &PositionY, &PositionZ, &VelocityX, &VelocityY, &VelocityZ, &Remaining,
-                                      &Lifetime, &Size, &ColorR, &ColorG, &ColorB, &ColorA})
-            a->resize(n);
-        Count = std::min(Count, capacity);
+        if (n == Remaining.size())
+            return;
+        Count = std::min(Count, static_cast<int>(n));
+        // One block for all the arrays; the live particles move over array by array.
+        std::vector<float> storage(n * c_Arrays, 0.0f);
+        const size_t kept = static_cast<size_t>(Count);
+        const size_t old = Remaining.size();
+        for (size_t a = 0; a < c_Arrays && kept > 0; ++a)
+            std::copy_n(m_storage.data() + a * old, kept, storage.data() + a * n);
+        m_storage.swap(storage);
+        Bind(n);
     }
 
     bool ParticleBuffer::Push(const Particle& p)

@@ -2,19 +2,25 @@
 
 #include "engine/fx/Particle.h"
 
+#include <span>
 #include <vector>
 
 namespace engine
 {
     /// The live particles of one system, structure of arrays: one array per attribute, the first
-    /// `Count` entries live. Sized once (`Reserve`); adding and removing particles never allocates.
+    /// `Count` entries live. The arrays lie end to end in one block, sized once (`Reserve`) in a
+    /// single allocation; adding and removing particles never allocates.
     struct ParticleBuffer
     {
-        std::vector<float> PositionX, PositionY, PositionZ;
-        std::vector<float> VelocityX, VelocityY, VelocityZ;
-        std::vector<float> Remaining, Lifetime, Size;
-        std::vector<float> ColorR, ColorG, ColorB, ColorA;
+        std::span<float> PositionX, PositionY, PositionZ;
+        std::span<float> VelocityX, VelocityY, VelocityZ;
+        std::span<float> Remaining, Lifetime, Size;
+        std::span<float> ColorR, ColorG, ColorB, ColorA;
         int Count = 0;
+
+        ParticleBuffer() = default;
+        ParticleBuffer(const ParticleBuffer& other);
+        ParticleBuffer& operator=(const ParticleBuffer& other);
 
         /// Makes room for `capacity` particles; keeps the live ones that fit.
         void Reserve(int capacity);
@@ -24,5 +30,12 @@ namespace engine
         Particle Read(int index) const;
         void Write(int index, const Particle& p);
         void Clear() { Count = 0; }
+
+    private:
+        static constexpr int c_Arrays = 13;
+        /// Points the arrays into `m_storage`, `capacity` floats each.
+        void Bind(size_t capacity);
+
+        std::vector<float> m_storage;
     };
 }

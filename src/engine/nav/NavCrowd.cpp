@@ -149,6 +149,11 @@ namespace engine
         if (m_impl->Snap(destination, goal) == 0)
             return false;
         detail::NavAgentRoute& route = slot->Route;
+        // The same destination again changes nothing: planning anew would drop the final approach
+        // and hand the agent back to the crowd's separation, which can hold it short for ever.
+        if (route.Active && !route.Arrived && !slot->IsTraversing() && route.PlannedRevision == m_impl->Mesh.Revision &&
+            route.Requested == destination)
+            return true;
         route.Active = true;
         route.Arrived = false;
         route.Requested = destination;

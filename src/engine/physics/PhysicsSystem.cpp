@@ -9,6 +9,7 @@
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
+#include "engine/scene/StableSort.h"
 
 #include <algorithm>
 
@@ -249,7 +250,9 @@ namespace engine
             ++m_nestedBodies;
 
         // Colliders at and below it may belong to it now rather than to a body above or a static one.
-        for (Collider* collider : body.GetGameObject().GetComponentsInChildren<Collider>())
+        m_scratchColliders.clear();
+        body.GetGameObject().GetComponentsInChildren<Collider>(m_scratchColliders);
+        for (Collider* collider : m_scratchColliders)
             if (collider->m_systemIndex >= 0)
                 collider->m_dirty = true;
         m_jointsPending = true;
@@ -517,7 +520,7 @@ namespace engine
         }
         // A body below another moving body is written after it, so that it lands where it is.
         if (m_nestedBodies > 0)
-            std::stable_sort(m_moved.begin(), m_moved.end(), [this](const auto& a, const auto& b) {
+            StableSort(m_moved, m_movedScratch, [this](const auto& a, const auto& b) {
                 return m_rigidbodies[static_cast<size_t>(a.first)].Body->m_depth
                     < m_rigidbodies[static_cast<size_t>(b.first)].Body->m_depth;
             });

@@ -130,6 +130,8 @@ namespace engine
 
         // Scratch reused every step.
         std::vector<std::pair<int, const MovedBody*>> m_moved;
+        std::vector<std::pair<int, const MovedBody*>> m_movedScratch;
+        std::vector<Collider*> m_scratchColliders;
         struct TriggerCall
         {
             bool Enter = true;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <new>
 #include <string>
 
 #include <glm/trigonometric.hpp>
@@ -36,6 +38,69 @@ namespace engine
             return glm::dot(pose.Position, pose.Position) < c_Tolerance * c_Tolerance
                 && std::abs(std::abs(glm::normalize(pose.Rotation).w) - 1.0f) < c_Tolerance;
         }
+
+        // Bullet's heap goes through the program's operator new and delete like every other part
+        // of the engine, so that whatever watches or replaces those sees Bullet's blocks too. Bullet
+        // frees and takes again small blocks all the time (a broadphase node each time a body is
+        // added, removed or moves between the broadphase's trees, a manifold each time two bodies
+        // meet): those are kept on a free list per size, so that a warm world asks the heap for
+        // nothing. Every block carries its size class in front; class 0 is a large block.
+        constexpr size_t c_BlockHeader = 16;
+        constexpr size_t c_BlockGrain = 16;
+        constexpr size_t c_SmallClasses = 256;   // blocks up to 4 KiB are kept
+
+        struct FreeBlock
+        {
+            FreeBlock* Next;
+        };
+
+        FreeBlock* s_freeBlocks[c_SmallClasses + 1] = {};
+
+        void* BulletAllocate(size_t size)
+        {
+            const size_t sizeClass = (size + c_BlockGrain - 1) / c_BlockGrain;
+            const bool small = sizeClass > 0 && sizeClass <= c_SmallClasses;
+            std::byte* block = nullptr;
+            if (small && s_freeBlocks[sizeClass])
+            {
+                FreeBlock* reused = s_freeBlocks[sizeClass];
+                s_freeBlocks[sizeClass] = reused->Next;
+                block = reinterpret_cast<std::byte*>(reused);
+            }
+            else
+                block = static_cast<std::byte*>(::operator new(c_BlockHeader + (small ? sizeClass * c_BlockGrain : size)));
+            *reinterpret_cast<size_t*>(block) = small ? sizeClass : 0;
+            return block + c_BlockHeader;
+        }
+
+        void BulletFree(void* memory)
+        {
+            if (!memory)
+                return;
+            std::byte* block = static_cast<std::byte*>(memory) - c_BlockHeader;
+            const size_t sizeClass = *reinterpret_cast<const size_t*>(block);
+            if (sizeClass == 0)
+            {
+                ::operator delete(block);
+                return;
+            }
+            auto* freed = reinterpret_cast<FreeBlock*>(block);
+            freed->Next = s_freeBlocks[sizeClass];
+            s_freeBlocks[sizeClass] = freed;
+        }
+
+        void RouteBulletHeap()
+        {
+            static const bool s_routed = [] {
+                btAlignedAllocSetCustom(BulletAllocate, BulletFree);
+                return true;
+            }();
+            (void)s_routed;
+        }
+
+        // Routed as the program loads, before any Bullet object exists: a block Bullet took from
+        // its default heap must never come back through the free lists.
+        const bool s_bulletHeapRouted = (RouteBulletHeap(), true);
 
         void Warn(const char* operation, const std::string& what)
         {
@@ -75,6 +140,7 @@ namespace engine
     PhysicsWorld::Impl::Impl(const PhysicsLayers& layers)
         : Layers(layers)
     {
+        RouteBulletHeap();
         CollisionConfiguration = std::make_unique<btDefaultCollisionConfiguration>();
         Dispatcher = std::make_unique<btCollisionDispatcher>(CollisionConfiguration.get());
         Broadphase = std::make_unique<btDbvtBroadphase>();
@@ -393,8 +459,12 @@ namespace engine
             RebuildRigidShape(collider.Body);
 
         const std::uint32_t generation = collider.Generation + 1;
+        // The next collider in this slot reuses the list's storage.
+        std::vector<ColliderId> inside = std::move(collider.Inside);
         collider = ColliderRecord{};
         collider.Generation = generation;
+        inside.clear();
+        collider.Inside = std::move(inside);
         FreeColliders.push_back(colliderSlot);
     }
 
@@ -637,8 +707,18 @@ namespace engine
         if (kinematic != impl.Kinematics.end() && *kinematic == slot)
             impl.Kinematics.erase(kinematic);
         const std::uint32_t generation = body.Generation + 1;
+        // The next body in this slot reuses the lists' storage.
+        std::vector<std::uint32_t> colliders = std::move(body.Colliders);
+        std::vector<std::uint32_t> shapeChildren = std::move(body.ShapeChildren);
+        std::vector<std::uint32_t> joints = std::move(body.Joints);
         body = BodyRecord{};
         body.Generation = generation;
+        colliders.clear();
+        shapeChildren.clear();
+        joints.clear();
+        body.Colliders = std::move(colliders);
+        body.ShapeChildren = std::move(shapeChildren);
+        body.Joints = std::move(joints);
         impl.FreeBodies.push_back(slot);
         --impl.LiveBodies;
     }

@@ -26,6 +26,9 @@ namespace engine
     class BodyMotionState final : public btMotionState
     {
     public:
+        // From Bullet's heap, whose small blocks are reused.
+        BT_DECLARE_ALIGNED_ALLOCATOR();
+
         BodyMotionState(std::vector<std::uint32_t>* moved, std::uint32_t slot, const btTransform& target)
             : m_moved(moved), m_slot(slot), m_target(target)
         {

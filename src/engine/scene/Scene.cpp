@@ -48,12 +48,16 @@ namespace engine
         if (--m_batchDepth > 0)
             return;
         std::vector<Ref<GameObject>> handles;
+        handles.swap(m_spareObjects);
         handles.swap(m_batchRoots);
         for (auto& h : handles)
         {
             if (h)
                 SyncLifecycle(*h);
         }
+        handles.clear();
+        if (handles.capacity() > m_spareObjects.capacity())
+            handles.swap(m_spareObjects);
     }
 
     // ---- Activation ------------------------------------------------------------------------
@@ -114,15 +118,19 @@ namespace engine
         }
         if (!self)
             return;
-        std::vector<Ref<GameObject>> children;
-        children.reserve(go.m_transform->m_children.size());
+        // The children as they are now, held by handles on the shared stack: a child's hooks may
+        // destroy or move its siblings, and the nested calls push theirs above these.
+        const size_t first = m_syncStack.size();
         for (Transform* c : go.m_transform->m_children)
-            children.emplace_back(&c->GetGameObject());
-        for (auto& child : children)
+            m_syncStack.emplace_back(&c->GetGameObject());
+        const size_t end = m_syncStack.size();
+        for (size_t i = first; i < end; ++i)
         {
+            GameObject* child = m_syncStack[i].Get();
             if (child && child->m_transform->m_parent == go.m_transform)
                 SyncLifecycle(*child);
         }
+        m_syncStack.resize(first);
     }
 
     void Scene::OnActiveChanged(GameObject& go)
@@ -221,20 +229,30 @@ namespace engine
         // Destruction hooks may queue more; keep going until the queues are empty.
         while (!m_destroyQueue.empty() || !m_componentDestroyQueue.empty())
         {
+            // Each list is walked from a buffer of its own (a hook may queue more), and that
+            // buffer, once empty, becomes the spare for the next frame.
             std::vector<Ref<Component>> components;
+            components.swap(m_spareComponents);
             components.swap(m_componentDestroyQueue);
             for (auto& c : components)
             {
                 if (c)
                     DestroyComponentNow(*c);
             }
+            components.clear();
+            if (components.capacity() > m_spareComponents.capacity())
+                components.swap(m_spareComponents);
             std::vector<Ref<GameObject>> objects;
+            objects.swap(m_spareObjects);
             objects.swap(m_destroyQueue);
             for (auto& go : objects)
             {
                 if (go)
                     DestroyNow(*go);
             }
+            objects.clear();
+            if (objects.capacity() > m_spareObjects.capacity())
+                objects.swap(m_spareObjects);
         }
     }
 

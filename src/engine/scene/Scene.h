@@ -99,6 +99,12 @@ namespace engine
         std::vector<Ref<GameObject>> m_batchRoots;
         std::vector<Ref<GameObject>> m_destroyQueue;
         std::vector<Ref<Component>> m_componentDestroyQueue;
+        // Storage kept between frames for the lists walked above, so that walking them allocates
+        // nothing once they have grown: children being synced (a stack shared by the nested calls)
+        // and spare buffers the batch and destruction lists swap with.
+        std::vector<Ref<GameObject>> m_syncStack;
+        std::vector<Ref<GameObject>> m_spareObjects;
+        std::vector<Ref<Component>> m_spareComponents;
         friend class Engine;
     };
 }

@@ -11,6 +11,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/UIGroup.h"
+#include "engine/scene/StableSort.h"
 
 #include <algorithm>
 #include <typeinfo>
@@ -71,8 +72,8 @@ namespace engine
                 continue;
             m_sorted.push_back(c);
         }
-        std::stable_sort(m_sorted.begin(), m_sorted.end(),
-                         [](const Canvas* a, const Canvas* b) { return a->GetSortOrder() < b->GetSortOrder(); });
+        StableSort(m_sorted, m_sortScratch,
+                   [](const Canvas* a, const Canvas* b) { return a->GetSortOrder() < b->GetSortOrder(); });
 
         const int width = Screen::Width();
         const int height = Screen::Height();

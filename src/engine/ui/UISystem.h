@@ -86,6 +86,7 @@ namespace engine
 
         std::vector<Ref<Canvas>> m_canvases;
         std::vector<Canvas*> m_sorted;
+        std::vector<Canvas*> m_sortScratch;
         std::vector<Target> m_targets;
         std::vector<UIDrawCommand> m_drawList;
         std::array<Press, c_MaxPointers> m_presses;
