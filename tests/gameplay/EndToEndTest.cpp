@@ -1,4 +1,5 @@
 #include "gameplay/support/EndToEndFixture.h"
+#include "testkit/ScreenShapes.h"
 
 using e2etest::EndToEndTest;
 
@@ -190,3 +191,73 @@ TEST_F(EndToEndTest, EnemiesOfAWalkedToZoneReachTheWaitingPlayer)
     EXPECT_EQ(State(), "failed");
     EXPECT_EQ(Levels().CurrentZoneIndex(), 1);
 }
+
+namespace
+{
+    class EveryShapeTest : public EndToEndTest, public ::testing::WithParamInterface<std::tuple<testkit::ScreenShape, int>>
+    {
+    protected:
+        /// Every living enemy of the zone in play, head and hips, lies in front of the camera and
+        /// inside the safe area; the first failure is described in `where`.
+        static bool ZoneInView(std::string& where)
+        {
+            const engine::Camera& camera = *engine::Camera::Main();
+            const engine::Rect safe = engine::Screen::SafeArea();
+            for (const auto& enemy : Levels().GetCurrentZone()->Enemies())
+            {
+                if (!enemy || enemy->CurrentHealth() <= 0 || !enemy->Puppet())
+                    continue;
+                for (const char* part : {"Head", "Hips"})
+                {
+                    const engine::Vector3 p = camera.WorldToScreenPoint(enemy->Puppet()->GetBody(part)->GetTransform().GetPosition());
+                    if (p.z <= 0.0f || !safe.Contains(engine::Vector2(p.x, p.y)))
+                    {
+                        where = enemy->GetGameObject().GetName() + " " + part + " at (" + std::to_string(p.x) + ", " +
+                                std::to_string(p.y) + ")";
+                        return false;
+                    }
+                }
+            }
+            return true;
+        }
+    };
+}
+
+// From each shoot point, while the zone's enemies set off towards the player, every one of them is
+// on screen, whatever the window's shape.
+TEST_P(EveryShapeTest, EnemiesOfTheZoneInPlayStayInView)
+{
+    std::get<0>(GetParam()).Apply();
+    Boot(std::get<1>(GetParam()));
+    Launch();
+    ASSERT_EQ(State(), "game");
+    const size_t zones = Levels().Zones().size();
+    ASSERT_GT(zones, 0u);
+    for (size_t index = 0; index < zones; ++index)
+    {
+        auto arrived = [&] {
+            return Levels().CurrentZoneIndex() == static_cast<int>(index) &&
+                   glm::distance(Player::Instance()->GetTransform().GetPosition(),
+                                 Levels().Zones()[index]->ShootPoint()->GetPosition()) < 0.6f;
+        };
+        for (int i = 0; i < 900 && !arrived(); ++i)
+            Frames(1);
+        ASSERT_TRUE(arrived()) << "zone " << index;
+        // The first two seconds of the zone: from where they start to where they close in.
+        for (int sample = 0; sample < 6; ++sample)
+        {
+            std::string where;
+            EXPECT_TRUE(ZoneInView(where)) << "zone " << index << ", " << sample * 20 << " frames in: " << where;
+            Frames(20);
+        }
+        ClearZone(index);
+        Frames(2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, EveryShapeTest,
+    ::testing::Combine(::testing::Values(testkit::c_Phone, testkit::c_NotchedPhone, testkit::c_Desktop, testkit::c_Ultrawide,
+                                         testkit::c_SmallestWindow),
+                       ::testing::Values(1, 2, 3)),
+    [](const auto& info) { return std::string(std::get<0>(info.param).Name) + "_Level" + std::to_string(std::get<1>(info.param)); });

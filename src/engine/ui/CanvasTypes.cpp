@@ -33,6 +33,8 @@ namespace engine
                                                         {"BottomLeft", TextAlignment::BottomLeft},
                                                         {"Bottom", TextAlignment::Bottom},
                                                         {"BottomRight", TextAlignment::BottomRight}});
+        r.RegisterEnum<CanvasScaleMode>("CanvasScaleMode", {{"MatchWidthOrHeight", CanvasScaleMode::MatchWidthOrHeight},
+                                                            {"Expand", CanvasScaleMode::Expand}});
         r.RegisterRecord<ClickBinding>("ClickBinding");
         r.RegisterComponent<Canvas>("Canvas");
         r.RegisterComponent<RectTransform>("RectTransform");
