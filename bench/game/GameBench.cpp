@@ -1,20 +1,29 @@
-// Heap allocations of the real game, frame by frame: the program's own `autoplay` plays whole
+// The real game measured through the program itself.
+//
+// Heap allocations, frame by frame: the program's own `autoplay` plays whole
 // levels headless through the real input paths (the menu's button, presses on the enemies, the
 // success and failure screens), with the UI, the cameras, the particles, the transparent objects
 // and the physics all running. Only the game's frame is counted, not the bot's own work between
 // frames. The frame that assembles a level (the one that enters "menu") may allocate; every other
 // frame should not. Set SPELLSLING_ALLOC_TRACE=1 to print the call stack of each allocation in
 // those other frames.
+//
+// Shots: `spellsling shot --state game --size 1080x1920` from start to written file, and the PNG
+// encoding of that very picture on its own (it needs offscreen GL, so run it under a display or
+// xvfb-run).
 
 #include "app/GameSession.h"
 #include "app/Options.h"
 #include "core/StateManager.h"
+#include "engine/render/PixelBuffer.h"
+#include "engine/render/Png.h"
 
 #include "AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -103,6 +112,60 @@ namespace
             if (tally.Allocations > 0)
                 state.counters["allocs_in_" + name] = static_cast<double>(tally.Allocations);
     }
+
+    int Shoot(const std::filesystem::path& out, const std::filesystem::path& dataDir)
+    {
+        spellsling::Options options;
+        options.Command = "shot";
+        options.State = "game";
+        options.Size = "1080x1920";
+        options.Out = out.string();
+        options.DataDir = dataDir.string();
+        options.LogLevel = "warning";
+        spellsling::GameSession session(options);
+        return session.Run();
+    }
+
+    void BM_ShotAt1080x1920(benchmark::State& state)
+    {
+        const std::filesystem::path dir
+            = std::filesystem::temp_directory_path() / ("spellsling-shot-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        for (auto _ : state)
+        {
+            if (Shoot(dir / "shot.png", dir / "data") != 0)
+            {
+                state.SkipWithError("the shot failed (is there a display for offscreen GL?)");
+                break;
+            }
+        }
+        std::filesystem::remove_all(dir);
+    }
+    BENCHMARK(BM_ShotAt1080x1920)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+    void BM_PngEncodeOfTheShot(benchmark::State& state)
+    {
+        const std::filesystem::path dir
+            = std::filesystem::temp_directory_path() / ("spellsling-png-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        engine::PixelBuffer picture;
+        std::string error;
+        if (Shoot(dir / "shot.png", dir / "data") != 0 || !engine::Png::Read((dir / "shot.png").string(), picture, error))
+        {
+            std::filesystem::remove_all(dir);
+            state.SkipWithError("the shot failed (is there a display for offscreen GL?)");
+            return;
+        }
+        std::vector<uint8_t> bytes;
+        for (auto _ : state)
+        {
+            if (!engine::Png::Encode(picture, bytes, error))
+                state.SkipWithError(error.c_str());
+        }
+        state.counters["bytes"] = static_cast<double>(bytes.size());
+        std::filesystem::remove_all(dir);
+    }
+    BENCHMARK(BM_PngEncodeOfTheShot)->Unit(benchmark::kMillisecond);
 
     void BM_GameFramesWinning(benchmark::State& state) { PlayLevels(state, "win"); }
     BENCHMARK(BM_GameFramesWinning)->Arg(6)->Iterations(1)->Unit(benchmark::kMillisecond);
