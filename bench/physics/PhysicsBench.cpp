@@ -53,6 +53,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace engine;
@@ -755,6 +756,26 @@ namespace
         b->Arg(10)->Arg(30)->Arg(136)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
 
+    // One step of each scene, the engine's first or second; the CPU seconds of each. Each goes
+    // first every other step, so that neither always finds the caches warm.
+    template <typename EngineScene, typename PlainScene>
+    std::pair<double, double> StepInTurns(EngineScene& engine, PlainScene& plain, bool engineFirst)
+    {
+        double engineSeconds = 0.0;
+        double plainSeconds = 0.0;
+        for (int turn = 0; turn < 2; ++turn)
+        {
+            const bool engineTurn = (turn == 0) == engineFirst;
+            const double start = ThreadSeconds();
+            if (engineTurn)
+                engine.Step();
+            else
+                plain.Step();
+            (engineTurn ? engineSeconds : plainSeconds) += ThreadSeconds() - start;
+        }
+        return {engineSeconds, plainSeconds};
+    }
+
     // The engine's scene beside the plain one, stepped in turns so that both see the same machine
     // (on a shared machine the speed of a core changes from one second to the next). They must be
     // the same simulation, or their costs cannot be compared: every body must stand in the same
@@ -782,22 +803,14 @@ namespace
             double engineRun = 0.0;
             for (int i = 1; i <= 600; ++i)
             {
-                // Each goes first every other step, so neither always finds the caches warm.
-                const bool engineFirst = i % 2 == 0;
-                for (int turn = 0; turn < 2; ++turn)
+                const auto [engineStep, plainStep] = StepInTurns(engine, plain, i % 2 == 0);
+                engineSeconds += engineStep;
+                plainSeconds += plainStep;
+                engineRun += engineStep;
+                if (i <= 100)
                 {
-                    const bool engineTurn = (turn == 0) == engineFirst;
-                    const double start = ThreadSeconds();
-                    if (engineTurn)
-                        engine.Step();
-                    else
-                        plain.Step();
-                    const double seconds = ThreadSeconds() - start;
-                    (engineTurn ? engineSeconds : plainSeconds) += seconds;
-                    if (engineTurn)
-                        engineRun += seconds;
-                    if (i <= 100)
-                        (engineTurn ? engineSeconds100 : plainSeconds100) += seconds;
+                    engineSeconds100 += engineStep;
+                    plainSeconds100 += plainStep;
                 }
                 if (i == 100)
                     gap100 = std::max(gap100, LargestGap(plain.Positions(), engine.Positions()));
@@ -845,18 +858,10 @@ namespace
         long long steps = 0;
         for (auto _ : state)
         {
-            const bool engineFirst = steps % 2 == 0;
-            for (int turn = 0; turn < 2; ++turn)
-            {
-                const bool engineTurn = (turn == 0) == engineFirst;
-                const double start = ThreadSeconds();
-                if (engineTurn)
-                    engine.Step();
-                else
-                    plain.Step();
-                (engineTurn ? engineSeconds : plainSeconds) += ThreadSeconds() - start;
-            }
-            state.SetIterationTime(engineSeconds / static_cast<double>(steps + 1));
+            const auto [engineStep, plainStep] = StepInTurns(engine, plain, steps % 2 == 0);
+            engineSeconds += engineStep;
+            plainSeconds += plainStep;
+            state.SetIterationTime(engineStep);
             ++steps;
         }
         state.counters["ms_per_step"] = 1000.0 * engineSeconds / static_cast<double>(steps);
