@@ -8,6 +8,9 @@
 // frame should not. Set SPELLSLING_ALLOC_TRACE=1 to print the call stack of each allocation in
 // those other frames.
 //
+// Navigation bakes: over 30 levels the bot wins, each level's ground (its zones, as assembled) is
+// baked again right after the frame that assembled it, timed on its own.
+//
 // Shots: `spellsling shot --state game --size 1080x1920` from start to written file, and the PNG
 // encoding of that very picture on its own (it needs offscreen GL, so run it under a display or
 // xvfb-run).
@@ -15,7 +18,12 @@
 #include "app/GameSession.h"
 #include "app/Options.h"
 #include "core/StateManager.h"
+#include "engine/nav/NavigationSystem.h"
+#include "engine/physics/LayerMask.h"
 #include "engine/render/PixelBuffer.h"
+#include "engine/scene/GameObject.h"
+#include "gameplay/LevelManager.h"
+#include "gameplay/Zone.h"
 #include "engine/render/Png.h"
 
 #include "AllocationCounter.h"
@@ -27,8 +35,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <vector>
 #include <string>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -51,7 +61,34 @@ namespace
         }
     };
 
-    void PlayLevels(benchmark::State& state, const char* policy)
+    double ThreadMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
+    }
+
+    /// Bakes the assembled level's ground again; its wall-clock milliseconds (and in `cpuMs` the
+    /// CPU milliseconds of this thread), or a negative number when there is no level or the bake
+    /// fails. On a busy machine the CPU time is the steadier figure.
+    double BakeAgain(double& cpuMs)
+    {
+        const LevelManager* levels = LevelManager::Instance();
+        if (!levels)
+            return -1.0;
+        std::vector<engine::GameObject*> roots;
+        for (const engine::Ref<Zone>& zone : levels->Zones())
+            if (zone)
+                roots.push_back(&zone->GetGameObject());
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadMs();
+        const bool ok = engine::NavigationSystem::Get().BakeFromColliders(roots, engine::LayerMask::GetMask("Ground")).Ok;
+        cpuMs = ThreadMs() - cpuStart;
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        return ok ? ms : -1.0;
+    }
+
+    void PlayLevels(benchmark::State& state, const char* policy, bool bakes = false)
     {
         const int levels = static_cast<int>(state.range(0));
         const std::filesystem::path dataDir
@@ -60,6 +97,8 @@ namespace
         Tally assembly;
         Tally play;
         std::map<std::string, Tally> byState;
+        std::vector<double> bakeMs;
+        std::vector<double> bakeCpuMs;
         int status = 0;
         for (auto _ : state)
         {
@@ -89,6 +128,12 @@ namespace
                 if (now == "menu" && before != "menu")
                 {
                     assembly.Add(n);
+                    if (bakes)
+                    {
+                        double cpuMs = 0.0;
+                        bakeMs.push_back(BakeAgain(cpuMs));
+                        bakeCpuMs.push_back(cpuMs);
+                    }
                     return;
                 }
                 play.Add(n);
@@ -108,6 +153,18 @@ namespace
         state.counters["allocs_per_assembly"] = assembly.Frames
             ? static_cast<double>(assembly.Allocations) / static_cast<double>(assembly.Frames)
             : 0.0;
+        if (bakes && !bakeMs.empty())
+        {
+            std::sort(bakeMs.begin(), bakeMs.end());
+            if (bakeMs.front() < 0.0)
+                state.SkipWithError("a level's ground could not be baked again");
+            state.counters["bakes"] = static_cast<double>(bakeMs.size());
+            state.counters["bake_ms_median"] = bakeMs[bakeMs.size() / 2];
+            state.counters["bake_ms_worst"] = bakeMs.back();
+            std::sort(bakeCpuMs.begin(), bakeCpuMs.end());
+            state.counters["bake_cpu_ms_median"] = bakeCpuMs[bakeCpuMs.size() / 2];
+            state.counters["bake_cpu_ms_worst"] = bakeCpuMs.back();
+        }
         for (const auto& [name, tally] : byState)
             if (tally.Allocations > 0)
                 state.counters["allocs_in_" + name] = static_cast<double>(tally.Allocations);
@@ -169,6 +226,9 @@ namespace
 
     void BM_GameFramesWinning(benchmark::State& state) { PlayLevels(state, "win"); }
     BENCHMARK(BM_GameFramesWinning)->Arg(6)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+    void BM_LevelBakes(benchmark::State& state) { PlayLevels(state, "win", true); }
+    BENCHMARK(BM_LevelBakes)->Arg(31)->Iterations(1)->Unit(benchmark::kMillisecond);
 
     void BM_GameFramesLosing(benchmark::State& state) { PlayLevels(state, "lose"); }
     BENCHMARK(BM_GameFramesLosing)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
