@@ -13,6 +13,7 @@
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
+#include "engine/time/Time.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/UIInput.h"
@@ -164,8 +165,9 @@ void Player::SetNewBullet()
 
 void Player::UpdateInputs()
 {
-    // A press that the UI took (a button, the settings) is not a throw.
-    if (engine::Input::GetPointerDown() && !engine::UIInput::PressTakenByUI())
+    // A press that the UI took (a button, the settings, a screen fading in or out) is not a
+    // throw, and neither is one while the game is paused (the settings view opening over it).
+    if (engine::Input::GetPointerDown() && !engine::UIInput::PressTakenByUI() && engine::Time::TimeScale() > 0.0f)
     {
         m_sequence.Kill(false);
         const engine::Vector2 pointer = PressPosition();
