@@ -103,11 +103,19 @@ namespace spellsling
 
     bool GameSession::ConfigureScreen(int defaultWidth, int defaultHeight)
     {
+        // Far above any screen, and a bound on what a shot or a window asks of memory.
+        constexpr int c_MaxSide = 16384;
         int width = defaultWidth, height = defaultHeight;
         std::string error;
         if (!m_options.Size.empty() && !engine::Screen::ParseSize(m_options.Size, width, height, error))
         {
-            std::fprintf(stderr, "spellsling: error: --size %s\n", error.c_str());
+            std::fprintf(stderr, "spellsling: error: %s\n", error.c_str());
+            return false;
+        }
+        if (width > c_MaxSide || height > c_MaxSide)
+        {
+            std::fprintf(stderr, "spellsling: error: --size: at most %dx%d pixels, got \"%s\"\n", c_MaxSide, c_MaxSide,
+                         m_options.Size.c_str());
             return false;
         }
         engine::Screen::Reset();
@@ -117,7 +125,19 @@ namespace spellsling
             engine::Rect area;
             if (!engine::Screen::ParseSafeArea(m_options.SafeArea, area, error))
             {
-                std::fprintf(stderr, "spellsling: error: --safe-area %s\n", error.c_str());
+                std::fprintf(stderr, "spellsling: error: %s\n", error.c_str());
+                return false;
+            }
+            // The safe area is a part of the screen: inside it, and not empty. Written so that NaN
+            // fails every test.
+            const bool inside = area.x >= 0.0f && area.y >= 0.0f && area.width > 0.0f && area.height > 0.0f &&
+                                area.x + area.width <= static_cast<float>(width) &&
+                                area.y + area.height <= static_cast<float>(height);
+            if (!inside)
+            {
+                std::fprintf(stderr,
+                             "spellsling: error: --safe-area: \"%s\" is not a non-empty part of the %dx%d screen\n",
+                             m_options.SafeArea.c_str(), width, height);
                 return false;
             }
             engine::Screen::SetSafeArea(area);
@@ -154,15 +174,14 @@ namespace spellsling
             std::fprintf(stderr, "error: %s\n", errors.front().c_str());
             return 2;
         }
-
-        std::string dataDir = ResolveDataDir();
-        std::error_code ec;
-        fs::create_directories(dataDir, ec);
-        if (ec)
-            engine::Log::Error("The data folder " + dataDir + " cannot be created: " + ec.message());
-        m_store = std::make_unique<engine::PreferenceStore>(engine::PreferenceStore::Open(dataDir));
-        engine::Prefs::SetStore(m_store.get());
-
+        const std::string sceneFile = contentDir + "/" + (scene.find('/') == std::string::npos ? "scenes/" + scene : scene) + ".json";
+        if (std::error_code ec; !fs::is_regular_file(sceneFile, ec))
+        {
+            std::fprintf(stderr, "error: %s: the scene to start is missing\n", sceneFile.c_str());
+            return 2;
+        }
+        // The events file is the last thing the command line names that can fail; it is opened
+        // before the data folder is made, so that a refused run leaves that folder as it was.
         if (!m_options.EventsFile.empty())
         {
             std::string error;
@@ -172,6 +191,14 @@ namespace spellsling
                 return 2;
             }
         }
+
+        std::string dataDir = ResolveDataDir();
+        std::error_code ec;
+        fs::create_directories(dataDir, ec);
+        if (ec)
+            engine::Log::Error("The data folder " + dataDir + " cannot be created: " + ec.message());
+        m_store = std::make_unique<engine::PreferenceStore>(engine::PreferenceStore::Open(dataDir));
+        engine::Prefs::SetStore(m_store.get());
         engine::Random::InitState(m_options.Seed.value_or(0x5EEDu));
         // No browser starts from a bot or a test; the address shows in the log instead.
         engine::UrlOpener::SetBackend([](const std::string& url) {
@@ -288,6 +315,21 @@ namespace spellsling
 
     int GameSession::Shot()
     {
+        // The picture's file is tried before anything is loaded or the data folder is made.
+        {
+            const std::string& out = m_options.Out;
+            std::error_code ec;
+            const bool existed = fs::exists(out, ec);
+            std::FILE* probe = fs::is_directory(out, ec) ? nullptr : std::fopen(out.c_str(), "ab");
+            if (!probe)
+            {
+                std::fprintf(stderr, "spellsling: error: --out %s: the file cannot be written\n", out.c_str());
+                return 2;
+            }
+            std::fclose(probe);
+            if (!existed)
+                fs::remove(out, ec);
+        }
         if (int status = BootOffscreen("main"))
             return status;
         std::string error;

@@ -1,10 +1,14 @@
 #include "app/InputScript.h"
 
 #include "engine/input/Input.h"
+#include "engine/scene/ContentValue.h"
 #include "engine/scene/Engine.h"
 #include "engine/time/Time.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -13,15 +17,41 @@ namespace spellsling
 {
     bool InputScript::Load(const std::string& path, std::string& error)
     {
-        std::ifstream in(path);
-        if (!in)
-        {
-            error = path + ": cannot be opened";
+        std::string text;
+        if (!engine::ReadFileWithLimit(path, path, c_MaxFileBytes, text, error))
             return false;
+        return Parse(text, path, error);
+    }
+
+    namespace
+    {
+        // A whole number from `word`, or nothing when it is not one or lies outside [low, high].
+        std::optional<int64_t> WholeNumber(const std::string& word, int64_t low, int64_t high)
+        {
+            if (word.empty())
+                return std::nullopt;
+            char* end = nullptr;
+            errno = 0;
+            long long n = std::strtoll(word.c_str(), &end, 10);
+            if (errno == ERANGE || *end != '\0' || n < low || n > high)
+                return std::nullopt;
+            return n;
         }
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return Parse(ss.str(), path, error);
+
+        // A coordinate from `word`: finite and within the bound.
+        std::optional<float> Coordinate(const std::string& word, float bound)
+        {
+            if (word.empty())
+                return std::nullopt;
+            char* end = nullptr;
+            float f = std::strtof(word.c_str(), &end);
+            if (*end != '\0' || !std::isfinite(f) || std::fabs(f) > bound)
+                return std::nullopt;
+            return f;
+        }
+
+        // The first bytes of `word`, for an error message.
+        std::string Shown(const std::string& word) { return word.size() > 40 ? word.substr(0, 40) + "..." : word; }
     }
 
     bool InputScript::Parse(const std::string& text, const std::string& name, std::string& error)
@@ -44,15 +74,15 @@ namespace spellsling
                 error = name + ":" + std::to_string(lineNumber) + ": " + what;
                 return false;
             };
-            char* end = nullptr;
-            long long frame = std::strtoll(frameWord.c_str(), &end, 10);
-            if (*end != '\0' || frame < 1)
-                return fail("the frame must be a whole number from 1, not \"" + frameWord + "\"");
+            const std::optional<int64_t> frame = WholeNumber(frameWord, 1, c_MaxFrame);
+            if (!frame)
+                return fail("the frame must be a whole number from 1 to " + std::to_string(c_MaxFrame) + ", not \"" +
+                            Shown(frameWord) + "\"");
             std::string action;
             if (!(words >> action))
                 return fail("an action is missing after the frame");
             Step step;
-            step.Frame = frame;
+            step.Frame = *frame;
             bool positional = true;
             if (action == "press" || action == "click")
                 step.Kind = Action::Press;
@@ -66,27 +96,34 @@ namespace spellsling
                 positional = false;
             }
             else
-                return fail("unknown action \"" + action + "\" (press, release, move, click, pause, resume)");
+                return fail("unknown action \"" + Shown(action) + "\" (press, release, move, click, pause, resume)");
             if (positional)
             {
-                if (!(words >> step.X >> step.Y) || !std::isfinite(step.X) || !std::isfinite(step.Y))
-                    return fail("\"" + action + "\" needs a position X Y in pixels");
-                if (!(words >> step.Pointer))
+                std::string xWord, yWord, pointerWord;
+                words >> xWord >> yWord;
+                const std::optional<float> x = Coordinate(xWord, c_MaxCoordinate);
+                const std::optional<float> y = Coordinate(yWord, c_MaxCoordinate);
+                if (!x || !y)
+                    return fail("\"" + action + "\" needs a position X Y in pixels (numbers within 1e6)");
+                step.X = *x;
+                step.Y = *y;
+                step.Pointer = 0;
+                if (words >> pointerWord)
                 {
-                    step.Pointer = 0;
-                    words.clear();
+                    const std::optional<int64_t> pointer = WholeNumber(pointerWord, 0, 9);
+                    if (!pointer)
+                        return fail("the pointer id must be 0 to 9, not \"" + Shown(pointerWord) + "\"");
+                    step.Pointer = static_cast<int>(*pointer);
                 }
-                else if (step.Pointer < 0 || step.Pointer > 9)
-                    return fail("the pointer id must be 0 to 9");
             }
             std::string extra;
             if (words >> extra)
-                return fail("unexpected \"" + extra + "\" at the end of the line");
+                return fail("unexpected \"" + Shown(extra) + "\" at the end of the line");
             m_steps.push_back(step);
             if (action == "click")
             {
                 step.Kind = Action::Release;
-                step.Frame = frame + 1;
+                step.Frame = *frame + 1;
                 m_steps.push_back(step);
             }
         }

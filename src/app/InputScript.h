@@ -13,6 +13,13 @@ namespace spellsling
     class InputScript
     {
     public:
+        /// Latest frame a step may name: about 190 days at 60 frames a second. [Default: 1e9]
+        static constexpr int64_t c_MaxFrame = 1'000'000'000;
+        /// Largest script file read. [Units: bytes] [Default: 16 MiB]
+        static constexpr size_t c_MaxFileBytes = 16u * 1024u * 1024u;
+        /// Largest distance of a position from the screen's origin. [Units: px] [Default: 1e6]
+        static constexpr float c_MaxCoordinate = 1.0e6f;
+
         enum class Action
         {
             Press,

@@ -2,6 +2,8 @@
 
 #include "engine/scene/Reflection.h"
 
+#include <string>
+
 namespace Vexa::Types
 {
     /// A float range for content; every read of `value()` draws anew, both bounds included.
@@ -17,6 +19,14 @@ namespace Vexa::Types
 
         /// A float drawn from the shared generator in [min, max].
         float value() const;
+
+        /// Refuses a range whose bounds are the wrong way round.
+        std::string ContentProblem() const
+        {
+            if (min > max)
+                return "min: " + std::to_string(min) + " is above max " + std::to_string(max);
+            return {};
+        }
 
         static void Reflect(engine::TypeBuilder<MinMaxFloat>& b)
         {

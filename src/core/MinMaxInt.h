@@ -2,6 +2,8 @@
 
 #include "engine/scene/Reflection.h"
 
+#include <string>
+
 namespace Vexa::Types
 {
     /// An int range for content; every read of `value()` draws anew, `min` included and `max`
@@ -18,6 +20,14 @@ namespace Vexa::Types
 
         /// An int drawn from the shared generator in [min, max).
         int value() const;
+
+        /// Refuses a range whose bounds are the wrong way round.
+        std::string ContentProblem() const
+        {
+            if (min > max)
+                return "min: " + std::to_string(min) + " is above max " + std::to_string(max);
+            return {};
+        }
 
         static void Reflect(engine::TypeBuilder<MinMaxInt>& b)
         {

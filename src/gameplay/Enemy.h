@@ -91,6 +91,15 @@ public:
     /// The body part struck by the last hit that found the enemy alive, or null.
     engine::Rigidbody* CurrentHitZone() const { return m_currentHitZone.Get(); }
 
+    /// Refuses a starting health that could be 0 or less: such an enemy counts as dead from the
+    /// start, never dies, and its zone is never left.
+    std::string ContentProblem() const
+    {
+        if (m_health.min < 1)
+            return "m_health.min: must be at least 1";
+        return {};
+    }
+
     template <class B>
     static void Reflect(engine::TypeBuilder<B>& b)
     {

@@ -14,6 +14,10 @@
 
 namespace
 {
+    // Bounds no authored level comes near, so that a broken asset is refused rather than built.
+    constexpr int c_MaxZones = 100;
+    constexpr int c_MaxPerZone = 100;
+
     constexpr const char* c_ZoneParts[] = {"Mesh", "ShootPoint", "EndPoint", "Spawners/Enemies", "Spawners/Obstacles"};
 
     int ObstacleSpawnerCount(const Zone& zone)
@@ -41,7 +45,14 @@ bool Level::OnLoaded(std::string& error)
     // the content is read, rather than in the middle of a level.
     if (ZoneCount.min < 1)
     {
-        error = "ZoneCount: min must be at least 1 (a level has at least one zone)";
+        error = "ZoneCount.min: must be at least 1 (a level has at least one zone)";
+        return false;
+    }
+    // Far more than a level plays, yet a bound: each zone is built, baked and kept in memory.
+    if (ZoneCount.max > c_MaxZones + 1)
+    {
+        error = "ZoneCount.max: at most " + std::to_string(c_MaxZones + 1) + " (a level has at most " +
+                std::to_string(c_MaxZones) + " zones)";
         return false;
     }
     const int mostZones = std::max(ZoneCount.min, ZoneCount.max - 1);
@@ -92,9 +103,14 @@ bool Level::OnLoaded(std::string& error)
         error = "MinimumEnemiesPerZone: must be at least 1, or a zone may get no enemy and never be left";
         return false;
     }
-    if (MinimumObstaclesPerZone < 0)
+    if (MinimumEnemiesPerZone > c_MaxPerZone)
     {
-        error = "MinimumObstaclesPerZone: must be 0 or more";
+        error = "MinimumEnemiesPerZone: at most " + std::to_string(c_MaxPerZone);
+        return false;
+    }
+    if (MinimumObstaclesPerZone < 0 || MinimumObstaclesPerZone > c_MaxPerZone)
+    {
+        error = "MinimumObstaclesPerZone: must be 0 to " + std::to_string(c_MaxPerZone);
         return false;
     }
     if (anyObstacleSpawner && Obstacles.empty())
@@ -127,7 +143,7 @@ bool Level::OnLoaded(std::string& error)
         {
             if (!ids->Exists(Bullets[i]))
             {
-                error = "Bullets[" + std::to_string(i) + "]: \"" + Bullets[i] + "\" is not in resources/PoolIds.json";
+                error = "Bullets[" + std::to_string(i) + "]: \"" + engine::QuoteForError(Bullets[i]) + "\" is not in resources/PoolIds.json";
                 return false;
             }
         }

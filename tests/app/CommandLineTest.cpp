@@ -312,3 +312,146 @@ TEST_F(CommandLineTest, AutoplayWithTheSameSeedPlaysTheSameRun)
     EXPECT_EQ(outputs[0], outputs[1]);
     EXPECT_EQ(logs[0], logs[1]);
 }
+
+namespace
+{
+    // One abusive command line: `{data}`, `{tmp}` and `{script}` stand for the test's data folder,
+    // its scratch folder and a script file written from `Script`.
+    struct BadCommandLine
+    {
+        const char* Name;
+        std::string Args;
+        std::string Expected;
+        std::string Script;
+    };
+
+    class RefusedCommandLineTest : public CommandLineTest, public ::testing::WithParamInterface<BadCommandLine>
+    {
+    protected:
+        std::string Expand(std::string text) const
+        {
+            const std::pair<std::string, std::string> names[] = {
+                {"{data}", m_data.string()}, {"{tmp}", m_tmp.string()}, {"{script}", (m_tmp / "script.txt").string()}};
+            for (const auto& [from, to] : names)
+            {
+                for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+                    text.replace(at, from.size(), to);
+            }
+            return text;
+        }
+    };
+}
+
+// Each line once ran (or crashed) instead of being refused; now each gets a one-line error naming
+// the option, status 2, and the data folder is never made.
+TEST_P(RefusedCommandLineTest, WithOneLineNamingTheOptionAndNothingWritten)
+{
+    if (!GetParam().Script.empty())
+        std::ofstream(m_tmp / "script.txt") << GetParam().Script;
+    RunResult r = RunSpellsling(Expand(GetParam().Args) + " --content '" SPELLSLING_CONTENT_DIR "'");
+    EXPECT_EQ(r.Status, 2) << r.Output;
+    EXPECT_NE(r.Output.find(Expand(GetParam().Expected)), std::string::npos) << r.Output;
+    EXPECT_EQ(r.Output.find("--size --size"), std::string::npos) << r.Output;
+    EXPECT_EQ(r.Output.find("OPTIONS:"), std::string::npos) << "the whole help buries the error:\n" << r.Output;
+    EXPECT_FALSE(fs::exists(m_data)) << r.Output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, RefusedCommandLineTest,
+    ::testing::Values(
+        BadCommandLine{"SecondsNaN", "run --headless --seconds nan --data-dir {data}", "--seconds: must be a number of seconds"},
+        BadCommandLine{"SecondsHuge", "run --headless --seconds 1e300 --data-dir {data}", "--seconds: must be a number"},
+        BadCommandLine{"SecondsZero", "run --headless --seconds 0 --data-dir {data}", "--seconds: must be a number"},
+        BadCommandLine{"FramesHuge", "run --headless --frames 99999999999 --data-dir {data}", "--frames"},
+        BadCommandLine{"NegativeSeed", "run --headless --frames 1 --seed -1 --data-dir {data}", "--seed: must be a whole number"},
+        BadCommandLine{"SeedBeyond64Bits", "run --headless --frames 1 --seed 1e24 --data-dir {data}", "--seed: must be a whole number"},
+        BadCommandLine{"SeedTooLarge", "run --headless --frames 1 --seed 18446744073709551616 --data-dir {data}", "--seed"},
+        BadCommandLine{"EmptyDataDir", "run --headless --frames 1 --data-dir '' --events {data}/e.jsonl", "--data-dir: must not be empty"},
+        BadCommandLine{"EmptySafeArea", "run --headless --frames 1 --safe-area 0,0,0,0 --data-dir {data}",
+                       "--safe-area: \"0,0,0,0\" is not a non-empty part of the 1080x1920 screen"},
+        BadCommandLine{"NegativeSafeArea", "run --headless --frames 1 --safe-area -5,0,100,100 --data-dir {data}", "--safe-area"},
+        BadCommandLine{"SafeAreaOffScreen", "run --headless --frames 1 --size 100x200 --safe-area 0,0,101,200 --data-dir {data}",
+                       "not a non-empty part of the 100x200 screen"},
+        BadCommandLine{"SafeAreaNaN", "run --headless --frames 1 --safe-area nan,0,10,10 --data-dir {data}", "--safe-area"},
+        BadCommandLine{"BadSize", "run --headless --frames 1 --size 10by20 --data-dir {data}", "spellsling: error: --size: expected"},
+        BadCommandLine{"HugeSize", "run --headless --frames 1 --size 100000x100000 --data-dir {data}", "--size: at most 16384x16384"},
+        BadCommandLine{"UnwritableEvents", "run --headless --frames 1 --events {tmp}/no/such/folder/e.jsonl --data-dir {data}",
+                       "--events {tmp}/no/such/folder/e.jsonl: cannot be written"},
+        BadCommandLine{"UnwritableShot", "shot --state menu --out {tmp}/no/such/folder/x.png --data-dir {data}",
+                       "--out {tmp}/no/such/folder/x.png: the file cannot be written"},
+        BadCommandLine{"ShotIntoAFolder", "shot --state menu --out {tmp} --data-dir {data}", "the file cannot be written"},
+        BadCommandLine{"ScriptFrameOverflow", "run --headless --frames 1 --script {script} --data-dir {data}",
+                       "script.txt:2: the frame must be a whole number from 1 to 1000000000", "1 press 1 1\n9223372036854775807 click 1 1\n"},
+        BadCommandLine{"ScriptFrameBeyondRange", "run --headless --frames 1 --script {script} --data-dir {data}",
+                       "script.txt:1: the frame must be a whole number", "99999999999999999999999 press 1 1\n"},
+        BadCommandLine{"ScriptPointerOverflow", "run --headless --frames 1 --script {script} --data-dir {data}",
+                       "script.txt:1: the pointer id must be 0 to 9", "5 press 1 1 99999999999\n"},
+        BadCommandLine{"ScriptPositionOverflow", "run --headless --frames 1 --script {script} --data-dir {data}",
+                       "script.txt:1: \"move\" needs a position", "5 move 1e39 1\n"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+namespace
+{
+    // The shipped content with one file broken by hand: which file, what is replaced by what, and
+    // the start of the error that `validate` and a run give.
+    struct BrokenContent
+    {
+        const char* Name;
+        const char* File;
+        std::string From;
+        std::string To;
+        std::string Expected;
+    };
+
+    class BrokenContentTest : public CommandLineTest, public ::testing::WithParamInterface<BrokenContent>
+    {
+    };
+}
+
+// Each mutant passed `validate` and then hung a level, ate memory or crashed the game.
+TEST_P(BrokenContentTest, IsRefusedByValidateAndByTheGameAlike)
+{
+    const BrokenContent& c = GetParam();
+    fs::path content = m_tmp / "content";
+    fs::copy(SPELLSLING_CONTENT_DIR, content, fs::copy_options::recursive);
+    if (std::string(c.File) == "scenes/main.json" && c.To.empty())
+        fs::remove(content / c.File);
+    else
+    {
+        std::string text = ReadFile(content / c.File);
+        const size_t at = text.find(c.From);
+        ASSERT_NE(at, std::string::npos) << c.From << " is no longer in " << c.File;
+        text.replace(at, c.From.size(), c.To);
+        std::ofstream(content / c.File, std::ios::binary | std::ios::trunc) << text;
+    }
+    RunResult v = RunSpellsling("validate '" + content.string() + "'");
+    EXPECT_EQ(v.Status, 2) << v.Output;
+    EXPECT_NE(v.Output.find(c.Expected), std::string::npos) << v.Output;
+    RunResult r = RunSpellsling("run --headless --frames 5 --data-dir '" + m_data.string() + "' --content '" +
+                                content.string() + "'");
+    EXPECT_EQ(r.Status, 2) << r.Output;
+    EXPECT_NE(r.Output.find(c.Expected), std::string::npos) << r.Output;
+    EXPECT_FALSE(fs::exists(m_data));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Content, BrokenContentTest,
+    ::testing::Values(
+        BrokenContent{"EndlessZoneCount", "levels/level1.json", R"("ZoneCount": {"min": 3, "max": 4})",
+                      R"("ZoneCount": {"min": 3, "max": 2147483647})", "levels/level1.json:7 at /ZoneCount/max: at most 101"},
+        BrokenContent{"ZoneCountBackwards", "levels/level1.json", R"("ZoneCount": {"min": 3, "max": 4})",
+                      R"("ZoneCount": {"min": 3, "max": 2})", "levels/level1.json:7 at /ZoneCount/min: 3 is above max 2"},
+        BrokenContent{"NegativeHealth", "prefabs/enemies/grunt.json", R"("m_health": {"min": 1, "max": 3})",
+                      R"("m_health": {"min": -4, "max": 3})", "prefabs/enemies/grunt.json:11 at /components/0/m_health/min: must be at least 1"},
+        BrokenContent{"FarOffset", "levels/level1.json", R"("ZoneOffset": [0, -2, 30])", R"("ZoneOffset": [0, -2, 1e39])",
+                      "levels/level1.json:8 at /ZoneOffset/2: number out of range"},
+        BrokenContent{"NotUtf8Text", "levels/level1.json", R"("bullet-leviosa")", "\"bullet-\xff\"",
+                      "levels/level1.json:13:"},
+        BrokenContent{"RawControlCharacter", "levels/level1.json", R"("bullet-leviosa")", "\"bullet\x01\"",
+                      "control character 0x01"},
+        BrokenContent{"UnknownSpell", "levels/level1.json", R"("bullet-leviosa")", R"("bullet-lumos")",
+                      "levels/level1.json:13 at /Bullets/1: \"bullet-lumos\" is not in resources/PoolIds.json"},
+        BrokenContent{"LongReference", "levels/level1.json", R"({"prefab": "enemies/grunt"})",
+                      "{\"prefab\": \"" + std::string(400, 'g') + "\"}", "a name longer than 200 characters"},
+        BrokenContent{"NoMainScene", "scenes/main.json", "", "", "scenes/main.json: missing"}),
+    [](const auto& info) { return std::string(info.param.Name); });

@@ -70,6 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, LevelFaultTest,
     ::testing::Values(
         Fault{"NoZone", [](Level& l, LevelAssetTest&) { l.ZoneCount = {0, 1}; }, "ZoneCount"},
+        // A count the assembly would try to build: millions of zones, enemies or obstacles.
+        Fault{"EndlessZones", [](Level& l, LevelAssetTest&) { l.ZoneCount = {3, 2147483647}; }, "ZoneCount.max: at most 101"},
+        Fault{"CrowdedZones", [](Level& l, LevelAssetTest&) { l.MinimumEnemiesPerZone = 5000; }, "MinimumEnemiesPerZone: at most 100"},
+        Fault{"ClutteredZones", [](Level& l, LevelAssetTest&) { l.MinimumObstaclesPerZone = 5000; },
+              "MinimumObstaclesPerZone: must be 0 to 100"},
         Fault{"NoZoneTemplate", [](Level& l, LevelAssetTest&) { l.ZonePrefabs.clear(); }, "ZonePrefabs"},
         Fault{"ZoneTemplateWithoutParts",
               [](Level& l, LevelAssetTest& t) {
@@ -105,13 +110,13 @@ TEST_F(LevelAssetTest, OneZoneLevelNeedsNeitherLinkNorOrdinaryZones)
 TEST_F(LevelAssetTest, BadLevelFileIsRefusedWithItsFileAndField)
 {
     coretest::TempFolder folder;
-    folder.Write("levels/broken.json", R"({"type": "Level", "ZoneCount": {"min": 0, "max": 2}})");
+    folder.Write("levels/broken.json", "{\"type\": \"Level\",\n \"ZoneCount\": {\"min\": 0, \"max\": 2}}");
     folder.Write("levels/mistyped.json", R"({"type": "Level", "ShowWater": "yes"})");
     engine::ContentLibrary library(folder.Path().string());
 
     std::string error;
     EXPECT_EQ(library.LoadAsset("levels/broken", error), nullptr);
-    EXPECT_NE(error.find("levels/broken.json: ZoneCount"), std::string::npos) << error;
+    EXPECT_NE(error.find("levels/broken.json:2 at /ZoneCount/min: must be at least 1"), std::string::npos) << error;
     EXPECT_EQ(library.LoadAsset("levels/mistyped", error), nullptr);
     EXPECT_NE(error.find("levels/mistyped.json"), std::string::npos) << error;
     EXPECT_NE(error.find("ShowWater"), std::string::npos) << error;

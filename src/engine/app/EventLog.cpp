@@ -48,7 +48,9 @@ namespace engine
         {
             std::visit([&](const auto& v) { line[key] = v; }, value);
         }
-        std::string text = line.dump();
+        // Text from content or the command line need not be UTF-8; it is logged with the bad bytes
+        // replaced rather than refused, since a log line must never stop the game.
+        std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
         text += '\n';
         std::fwrite(text.data(), 1, text.size(), s_file);
         std::fflush(s_file);

@@ -35,7 +35,7 @@ namespace engine
                         return true;
                     }
                 }
-                return ctx.Fail(v, "unknown layer \"" + v.AsString() + "\"");
+                return ctx.Fail(v, "unknown layer \"" + QuoteForError(v.AsString()) + "\"");
             }
             return ctx.Fail(v, "expected a layer name or number");
         }
@@ -44,6 +44,28 @@ namespace engine
         bool ReadValue(const ContentValue& v, ReadContext& ctx, T& out)
         {
             return GetFieldType<T>().Read(v, &out, ctx);
+        }
+
+        // Longest prefab or asset name: far beyond any real one, and short enough that the file
+        // name built from it stays within what a file system takes.
+        constexpr size_t c_MaxNameLength = 200;
+
+        // Why `name` cannot name a file below the content folder, or "" when it can.
+        std::string NameProblem(const std::string& name)
+        {
+            if (name.empty())
+                return "an empty name";
+            if (name.size() > c_MaxNameLength)
+                return "a name longer than " + std::to_string(c_MaxNameLength) + " characters";
+            if (name.find("..") != std::string::npos || name.front() == '/' || name.find('\\') != std::string::npos)
+                return "a name that leaves the content folder";
+            return {};
+        }
+
+        bool FileExists(const std::string& path)
+        {
+            std::error_code ec;
+            return fs::exists(path, ec);
         }
     }
 
@@ -78,7 +100,7 @@ namespace engine
                 return ctx.Fail(c, "a component needs a \"type\" string");
             const TypeInfo* info = TypeRegistry::Get().Find(type->AsString());
             if (!info || info->Kind != TypeInfo::Category::Component)
-                return ctx.Fail(*type, "unknown component type \"" + type->AsString() + "\"");
+                return ctx.Fail(*type, "unknown component type \"" + QuoteForError(type->AsString()) + "\"");
             Component* component = nullptr;
             if (type->AsString() == "Transform")
                 return ctx.Fail(*type, "the Transform is set with \"position\", \"rotation\" and \"scale\"");
@@ -91,6 +113,11 @@ namespace engine
             }
             if (!info->ReadFields(c, info->FromComponent(component), ctx, {"type", "enabled"}))
                 return false;
+            if (info->Check)
+            {
+                if (std::string problem = info->Check(info->FromComponent(component)); !problem.empty())
+                    return ctx.FailAtField(c, problem);
+            }
         }
         return true;
     }
@@ -108,7 +135,7 @@ namespace engine
         {
             if (std::find(std::begin(c_NodeKeys), std::end(c_NodeKeys), key) == std::end(c_NodeKeys))
             {
-                ctx.Fail(value, "unknown node member \"" + key +
+                ctx.Fail(value, "unknown node member \"" + QuoteForError(key) +
                                     "\" (name, active, layer, position, rotation, scale, components, children, prefab)");
                 return nullptr;
             }
@@ -210,16 +237,16 @@ namespace engine
             error = "prefab \"" + name + "\" contains itself";
             return nullptr;
         }
-        if (name.empty() || name.find("..") != std::string::npos || name.front() == '/')
+        if (std::string problem = NameProblem(name); !problem.empty())
         {
-            error = "invalid prefab name \"" + name + "\"";
+            error = "invalid prefab name \"" + QuoteForError(name) + "\": " + problem;
             return nullptr;
         }
         std::string display = "prefabs/" + name + ".json";
         ContentValue doc;
         if (!ContentValue::ParseFile(m_dir + "/" + display, display, doc, error))
         {
-            if (!fs::exists(m_dir + "/" + display))
+            if (!FileExists(m_dir + "/" + display))
                 error = "prefab \"" + name + "\" not found (" + display + ")";
             return nullptr;
         }
@@ -255,14 +282,14 @@ namespace engine
     {
         if (auto it = m_assets.find(name); it != m_assets.end())
             return it->second;
-        if (name.empty() || name.find("..") != std::string::npos || name.front() == '/')
+        if (std::string problem = NameProblem(name); !problem.empty())
         {
-            error = "invalid asset name \"" + name + "\"";
+            error = "invalid asset name \"" + QuoteForError(name) + "\": " + problem;
             return nullptr;
         }
         std::string display = name + ".json";
         std::string path = m_dir + "/" + display;
-        if (!fs::exists(path))
+        if (!FileExists(path))
         {
             error = "asset \"" + name + "\" not found (" + display + ")";
             return nullptr;
@@ -287,7 +314,7 @@ namespace engine
         const TypeInfo* info = TypeRegistry::Get().Find(type->AsString());
         if (!info || info->Kind != TypeInfo::Category::Asset)
         {
-            ctx.Fail(*type, "unknown asset type \"" + type->AsString() + "\"");
+            ctx.Fail(*type, "unknown asset type \"" + QuoteForError(type->AsString()) + "\"");
             error = ctx.Error();
             return nullptr;
         }
@@ -307,7 +334,8 @@ namespace engine
         std::string loadError;
         if (!asset->OnLoaded(loadError))
         {
-            error = display + ": " + loadError;
+            ctx.FailAtField(doc, loadError);
+            error = ctx.Error();
             return nullptr;
         }
         m_assets[name] = asset;
@@ -376,21 +404,71 @@ namespace engine
 
     // ---- Validation ------------------------------------------------------------------------
 
+    namespace
+    {
+        // Every `.json` file below `dir`, as paths relative to the content folder. Folders are
+        // walked by hand rather than with a recursive iterator, so that a folder that cannot be
+        // read or a link that leads nowhere (or round in a loop) is reported by name and the walk
+        // goes on. Links to folders are not followed: content lives in the folder itself.
+        void CollectContentFiles(const fs::path& dir, const fs::path& rel, std::vector<fs::path>& files,
+                                 std::vector<std::string>& errors)
+        {
+            std::error_code ec;
+            fs::directory_iterator it(dir, ec);
+            const std::string shown = rel.empty() ? std::string(".") : rel.generic_string();
+            if (ec)
+            {
+                errors.push_back(shown + ": the folder cannot be read (" + ec.message() + ")");
+                return;
+            }
+            std::vector<fs::directory_entry> entries;
+            for (; it != fs::directory_iterator(); it.increment(ec))
+            {
+                if (ec)
+                    break;
+                entries.push_back(*it);
+            }
+            if (ec)
+                errors.push_back(shown + ": the folder cannot be read to the end (" + ec.message() + ")");
+            for (const fs::directory_entry& entry : entries)
+            {
+                const fs::path childRel = rel / entry.path().filename();
+                const fs::file_status own = entry.symlink_status(ec);
+                if (ec)
+                    continue;
+                if (fs::is_directory(own))
+                {
+                    CollectContentFiles(entry.path(), childRel, files, errors);
+                    continue;
+                }
+                if (entry.path().extension() != ".json")
+                    continue;
+                const fs::file_status target = entry.status(ec);
+                if (ec)
+                    errors.push_back(childRel.generic_string() + ": cannot be read (" + ec.message() + ")");
+                else if (fs::is_regular_file(target))
+                    files.push_back(childRel);
+                else
+                    errors.push_back(childRel.generic_string() + ": not a plain file");
+            }
+        }
+    }
+
     std::vector<std::string> ContentLibrary::ValidateAll()
     {
         std::vector<std::string> errors;
-        if (!fs::is_directory(m_dir))
+        std::error_code ec;
+        if (!fs::is_directory(m_dir, ec))
         {
             errors.push_back(m_dir + ": not a content folder");
             return errors;
         }
         std::vector<fs::path> files;
-        for (const auto& entry : fs::recursive_directory_iterator(m_dir))
-        {
-            if (entry.is_regular_file() && entry.path().extension() == ".json")
-                files.push_back(fs::relative(entry.path(), m_dir));
-        }
+        CollectContentFiles(m_dir, {}, files, errors);
         std::sort(files.begin(), files.end());
+        // The game starts from this scene: a folder without it is no content to play.
+        if (!FileExists(m_dir + "/scenes/main.json"))
+            errors.push_back("scenes/main.json: missing (the game's scene)");
         for (const fs::path& rel : files)
         {
             std::string relStr = rel.generic_string();

@@ -34,17 +34,17 @@ namespace engine
     {
         if (!(m_exponent >= 0.05f && m_exponent <= 10.0f))
         {
-            error = "Exponent must lie between 0.05 and 10";
+            error = "Exponent: must lie between 0.05 and 10";
             return false;
         }
         if (!(m_fogDensity >= 0.0f))
         {
-            error = "FogDensity must not be negative";
+            error = "FogDensity: must not be negative";
             return false;
         }
         if (!(m_ambientIntensity >= 0.0f))
         {
-            error = "AmbientIntensity must not be negative";
+            error = "AmbientIntensity: must not be negative";
             return false;
         }
         return true;

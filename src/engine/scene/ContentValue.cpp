@@ -1,16 +1,105 @@
 #include "engine/scene/ContentValue.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 
 namespace engine
 {
     namespace
     {
         const std::string c_NoFile = "<memory>";
+
+        // Length of the valid UTF-8 sequence at the start of `text`, or 0 when it is not one
+        // (overlong forms, surrogates and code points past U+10FFFF included).
+        size_t Utf8SequenceLength(std::string_view text)
+        {
+            const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+            const unsigned char lead = byte(0);
+            if (lead < 0x80)
+                return 1;
+            size_t length = 0;
+            unsigned lowest = 0;
+            if (lead >= 0xC2 && lead <= 0xDF)
+                length = 2, lowest = 0x80;
+            else if (lead >= 0xE0 && lead <= 0xEF)
+                length = 3, lowest = 0x800;
+            else if (lead >= 0xF0 && lead <= 0xF4)
+                length = 4, lowest = 0x10000;
+            else
+                return 0;
+            if (text.size() < length)
+                return 0;
+            unsigned cp = lead & (0x7F >> length);
+            for (size_t i = 1; i < length; ++i)
+            {
+                if ((byte(i) & 0xC0) != 0x80)
+                    return 0;
+                cp = (cp << 6) | (byte(i) & 0x3F);
+            }
+            if (cp < lowest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+                return 0;
+            return length;
+        }
     }
+
+    bool ReadFileWithLimit(const std::string& path, const std::string& displayName, size_t maxBytes, std::string& text,
+                           std::string& error)
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+        {
+            error = displayName + ": cannot be opened";
+            return false;
+        }
+        // The size is asked of the stream, so that a file that is not a plain file (a folder, a
+        // pipe) is refused without reading it.
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        in.seekg(0, std::ios::beg);
+        if (size < 0 || !in)
+        {
+            error = displayName + ": cannot be read";
+            return false;
+        }
+        if (static_cast<unsigned long long>(size) > maxBytes)
+        {
+            error = displayName + ": " + std::to_string(size) + " bytes, larger than the " + std::to_string(maxBytes) +
+                    " such a file may have";
+            return false;
+        }
+        text.assign(static_cast<size_t>(size), '\0');
+        in.read(text.data(), size);
+        if (in.gcount() != size)
+        {
+            error = displayName + ": cannot be read";
+            return false;
+        }
+        return true;
+    }
+
+    std::string QuoteForError(std::string_view text)
+    {
+        if (text.size() <= ContentLimits::c_MaxQuotedBytes)
+            return std::string(text);
+        size_t cut = ContentLimits::c_MaxQuotedBytes;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        return std::string(text.substr(0, cut)) + "...";
+    }
+
+    // One step of a JSON path: a member name or an array index below the parent's path. Values
+    // share their ancestors' steps, so a deep document costs no more than its own size.
+    struct ContentValue::PathStep
+    {
+        std::shared_ptr<const PathStep> Parent;
+        std::string Key;
+        size_t Index = 0;
+        bool IsIndex = false;
+    };
 
     // A small recursive-descent JSON reader. It keeps each value's line and path, which general
     // JSON libraries drop, and accepts comments since content is written by hand.
@@ -25,7 +114,7 @@ namespace engine
         bool Run(ContentValue& out, std::string& error)
         {
             SkipSpace();
-            if (!ParseValue(out, ""))
+            if (!ParseValue(out, nullptr))
             {
                 error = m_error;
                 return false;
@@ -44,14 +133,23 @@ namespace engine
         bool Fail(const std::string& message)
         {
             if (m_error.empty())
+            {
                 m_error = *m_file + ":" + std::to_string(m_line) + ":" + std::to_string(Column()) + ": " + message;
+                if (m_errorPath)
+                {
+                    ContentValue at;
+                    at.m_path = m_errorPath;
+                    m_error += " (at " + at.Path() + ")";
+                }
+            }
             return false;
         }
 
         int Column() const
         {
-            size_t lineStart = m_text.rfind('\n', m_pos == 0 ? 0 : m_pos - 1);
-            return static_cast<int>(lineStart == std::string_view::npos ? m_pos + 1 : m_pos - lineStart);
+            size_t pos = std::min(m_pos, m_text.size());
+            size_t lineStart = m_text.rfind('\n', pos == 0 ? 0 : pos - 1);
+            return static_cast<int>(lineStart == std::string_view::npos ? pos + 1 : pos - lineStart);
         }
 
         void SkipSpace()
@@ -87,45 +185,36 @@ namespace engine
             }
         }
 
-        static std::string Escape(const std::string& key)
+        bool ParseValue(ContentValue& v, std::shared_ptr<const ContentValue::PathStep> path)
         {
-            std::string out;
-            for (char c : key)
-            {
-                if (c == '~')
-                    out += "~0";
-                else if (c == '/')
-                    out += "~1";
-                else
-                    out += c;
-            }
-            return out;
-        }
-
-        bool ParseValue(ContentValue& v, const std::string& path)
-        {
-            if (++m_depth > 200)
-                return Fail("content nested too deeply");
             v.m_file = m_file;
-            v.m_path = path.empty() ? "/" : path;
+            v.m_path = std::move(path);
             v.m_line = m_line;
+            if (m_depth >= ContentLimits::c_MaxDepth)
+            {
+                m_errorPath = v.m_path;
+                return Fail("nested deeper than " + std::to_string(ContentLimits::c_MaxDepth) + " arrays and objects");
+            }
+            ++m_depth;
             if (m_pos >= m_text.size())
                 return Fail("unexpected end of file");
             char c = m_text[m_pos];
             bool ok;
             if (c == '{')
-                ok = ParseObject(v, path);
+                ok = ParseObject(v);
             else if (c == '[')
-                ok = ParseArray(v, path);
+                ok = ParseArray(v);
             else if (c == '"')
             {
                 v.m_kind = ContentValue::Kind::String;
-                ok = ParseString(v.m_string);
+                ok = ParseString(v.m_string, ContentLimits::c_MaxStringBytes, "a string");
             }
             else if (c == 't' || c == 'f' || c == 'n')
                 ok = ParseLiteral(v);
             else if (c == '-' || (c >= '0' && c <= '9'))
                 ok = ParseNumber(v);
+            else if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+                ok = Fail("unexpected byte " + Hex(c));
             else
                 ok = Fail(std::string("unexpected character '") + c + "'");
             --m_depth;
@@ -182,14 +271,29 @@ namespace engine
                     break;
             }
             std::string token(m_text.substr(start, m_pos - start));
+            if (token.size() > 64)
+                return Fail("malformed number '" + QuoteForError(token) + "'");
             char* end = nullptr;
+            errno = 0;
             double d = std::strtod(token.c_str(), &end);
             if (token.empty() || end != token.c_str() + token.size() || !std::isfinite(d))
                 return Fail("malformed number '" + token + "'");
             v.m_kind = ContentValue::Kind::Number;
             v.m_number = d;
-            v.m_isInteger = integer && std::fabs(d) < 9.2e18;
-            v.m_integer = v.m_isInteger ? std::strtoll(token.c_str(), nullptr, 10) : static_cast<int64_t>(d);
+            // Only a whole number that fits is an integer; anything else reads as 0 there and is
+            // refused by integer fields, since converting it would be undefined.
+            v.m_integer = 0;
+            v.m_isInteger = false;
+            if (integer)
+            {
+                errno = 0;
+                long long i = std::strtoll(token.c_str(), nullptr, 10);
+                if (errno != ERANGE)
+                {
+                    v.m_isInteger = true;
+                    v.m_integer = i;
+                }
+            }
             return true;
         }
 
@@ -238,18 +342,50 @@ namespace engine
             }
         }
 
-        bool ParseString(std::string& out)
+        static std::string Hex4(unsigned cp)
+        {
+            static const char* const c_Digits = "0123456789ABCDEF";
+            std::string s(4, '0');
+            for (int i = 3; i >= 0; --i, cp >>= 4)
+                s[static_cast<size_t>(i)] = c_Digits[cp & 0xF];
+            return s;
+        }
+
+        static std::string Hex(char c) { return "0x" + Hex4(static_cast<unsigned char>(c)).substr(2); }
+
+        // Reads a quoted string into `out`: valid UTF-8, no control characters, at most `limit`
+        // bytes. `what` names it in errors ("a string", "a member name").
+        bool ParseString(std::string& out, size_t limit, const char* what)
         {
             ++m_pos; // opening quote
             while (true)
             {
+                if (out.size() > limit)
+                    return Fail(std::string(what) + " longer than " + std::to_string(limit) + " bytes (starting \"" +
+                                QuoteForError(out) + "\")");
                 if (m_pos >= m_text.size())
                     return Fail("unterminated string");
-                char c = m_text[m_pos++];
+                char c = m_text[m_pos];
                 if (c == '"')
+                {
+                    ++m_pos;
                     return true;
+                }
                 if (c == '\n')
                     return Fail("line break inside a string");
+                const auto byte = static_cast<unsigned char>(c);
+                if (byte < 0x20 || byte == 0x7F)
+                    return Fail("control character " + Hex(c) + " in " + what + " (write it as an escape)");
+                if (byte >= 0x80)
+                {
+                    size_t length = Utf8SequenceLength(m_text.substr(m_pos));
+                    if (length == 0)
+                        return Fail(std::string(what) + " that is not valid UTF-8 (byte " + Hex(c) + ")");
+                    out.append(m_text.substr(m_pos, length));
+                    m_pos += length;
+                    continue;
+                }
+                ++m_pos;
                 if (c != '\\')
                 {
                     out += c;
@@ -263,8 +399,10 @@ namespace engine
                 case '"': out += '"'; break;
                 case '\\': out += '\\'; break;
                 case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
+                // Escaped line breaks and tabs are text layout; other control characters are not
+                // content and are refused below.
+                case 'b':
+                case 'f': return Fail(std::string("control character '\\") + e + "' in " + what);
                 case 'n': out += '\n'; break;
                 case 'r': out += '\r'; break;
                 case 't': out += '\t'; break;
@@ -273,14 +411,22 @@ namespace engine
                     unsigned cp = 0;
                     if (!ParseHex4(cp))
                         return false;
-                    if (cp >= 0xD800 && cp <= 0xDBFF && m_text.substr(m_pos, 2) == "\\u")
+                    if (cp >= 0xD800 && cp <= 0xDBFF)
                     {
-                        m_pos += 2;
                         unsigned lo = 0;
+                        if (m_text.substr(m_pos, 2) != "\\u")
+                            return Fail("a \\u escape of a high surrogate must be followed by a low one");
+                        m_pos += 2;
                         if (!ParseHex4(lo))
                             return false;
+                        if (lo < 0xDC00 || lo > 0xDFFF)
+                            return Fail("a \\u escape of a high surrogate must be followed by a low one");
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
                     }
+                    else if (cp >= 0xDC00 && cp <= 0xDFFF)
+                        return Fail("a lone low surrogate in a \\u escape");
+                    if (cp < 0x20 && cp != '\n' && cp != '\r' && cp != '\t')
+                        return Fail("control character U+" + Hex4(cp) + " in " + what);
                     AppendUtf8(out, cp);
                     break;
                 }
@@ -289,7 +435,18 @@ namespace engine
             }
         }
 
-        bool ParseArray(ContentValue& v, const std::string& path)
+        static std::shared_ptr<const ContentValue::PathStep> Step(const std::shared_ptr<const ContentValue::PathStep>& parent,
+                                                                  std::string key, size_t index, bool isIndex)
+        {
+            auto step = std::make_shared<ContentValue::PathStep>();
+            step->Parent = parent;
+            step->Key = std::move(key);
+            step->Index = index;
+            step->IsIndex = isIndex;
+            return step;
+        }
+
+        bool ParseArray(ContentValue& v)
         {
             v.m_kind = ContentValue::Kind::Array;
             ++m_pos;
@@ -303,7 +460,8 @@ namespace engine
             {
                 SkipSpace();
                 v.m_elements.emplace_back();
-                if (!ParseValue(v.m_elements.back(), path + "/" + std::to_string(v.m_elements.size() - 1)))
+                const size_t index = v.m_elements.size() - 1;
+                if (!ParseValue(v.m_elements.back(), Step(v.m_path, {}, index, true)))
                     return false;
                 SkipSpace();
                 if (m_pos >= m_text.size())
@@ -323,9 +481,13 @@ namespace engine
             }
         }
 
-        bool ParseObject(ContentValue& v, const std::string& path)
+        bool ParseObject(ContentValue& v)
         {
             v.m_kind = ContentValue::Kind::Object;
+            // Small objects are checked for repeated names by a scan; large ones through a set, so
+            // that the cost stays linear however many members a file gives one object.
+            constexpr size_t c_ScanLimit = 16;
+            std::unordered_set<std::string> seen;
             ++m_pos;
             SkipSpace();
             if (m_pos < m_text.size() && m_text[m_pos] == '}')
@@ -339,20 +501,33 @@ namespace engine
                 if (m_pos >= m_text.size() || m_text[m_pos] != '"')
                     return Fail("expected a quoted member name");
                 std::string key;
-                if (!ParseString(key))
+                if (!ParseString(key, ContentLimits::c_MaxKeyBytes, "a member name"))
                     return false;
-                for (const auto& [k, _] : v.m_members)
+                bool repeated = false;
+                if (v.m_members.size() < c_ScanLimit)
                 {
-                    if (k == key)
-                        return Fail("duplicate member \"" + key + "\"");
+                    for (const auto& [k, _] : v.m_members)
+                        repeated = repeated || k == key;
                 }
+                else
+                {
+                    if (seen.empty())
+                    {
+                        for (const auto& [k, _] : v.m_members)
+                            seen.insert(k);
+                    }
+                    repeated = !seen.insert(key).second;
+                }
+                if (repeated)
+                    return Fail("duplicate member \"" + key + "\"");
                 SkipSpace();
                 if (m_pos >= m_text.size() || m_text[m_pos] != ':')
                     return Fail("expected ':' after a member name");
                 ++m_pos;
                 SkipSpace();
-                v.m_members.emplace_back(key, ContentValue{});
-                if (!ParseValue(v.m_members.back().second, path + "/" + Escape(key)))
+                auto step = Step(v.m_path, key, 0, false);
+                v.m_members.emplace_back(std::move(key), ContentValue{});
+                if (!ParseValue(v.m_members.back().second, std::move(step)))
                     return false;
                 SkipSpace();
                 if (m_pos >= m_text.size())
@@ -377,6 +552,7 @@ namespace engine
         int m_line = 1;
         int m_depth = 0;
         std::string m_error;
+        std::shared_ptr<const ContentValue::PathStep> m_errorPath;
     };
 
     const ContentValue* ContentValue::Find(std::string_view key) const
@@ -391,10 +567,37 @@ namespace engine
 
     const std::string& ContentValue::File() const { return m_file ? *m_file : c_NoFile; }
 
-    std::string ContentValue::Where() const
+    std::string ContentValue::Path() const
     {
-        return File() + ":" + std::to_string(m_line) + " at " + (m_path.empty() ? "/" : m_path);
+        std::vector<const PathStep*> steps;
+        for (const PathStep* s = m_path.get(); s; s = s->Parent.get())
+            steps.push_back(s);
+        if (steps.empty())
+            return "/";
+        std::string out;
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+        {
+            out += '/';
+            if ((*it)->IsIndex)
+                out += std::to_string((*it)->Index);
+            else
+            {
+                // JSON pointer escapes, so a name holding '/' stays one step.
+                for (char c : (*it)->Key)
+                {
+                    if (c == '~')
+                        out += "~0";
+                    else if (c == '/')
+                        out += "~1";
+                    else
+                        out += c;
+                }
+            }
+        }
+        return out;
     }
+
+    std::string ContentValue::Where() const { return File() + ":" + std::to_string(m_line) + " at " + Path(); }
 
     const char* ContentValue::KindName(Kind kind)
     {
@@ -414,20 +617,21 @@ namespace engine
     {
         out = ContentValue{};
         ContentParser parser(text, std::make_shared<const std::string>(fileName));
-        return parser.Run(out, error);
+        if (!parser.Run(out, error))
+        {
+            // A half-read document is of no use and may be large.
+            out = ContentValue{};
+            return false;
+        }
+        return true;
     }
 
     bool ContentValue::ParseFile(const std::string& path, const std::string& displayName, ContentValue& out,
                                  std::string& error)
     {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-        {
-            error = displayName + ": cannot be opened";
+        std::string text;
+        if (!ReadFileWithLimit(path, displayName, ContentLimits::c_MaxFileBytes, text, error))
             return false;
-        }
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        return Parse(ss.str(), displayName, out, error);
+        return Parse(text, displayName, out, error);
     }
 }

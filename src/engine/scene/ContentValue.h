@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,8 +10,40 @@
 
 namespace engine
 {
+    /// Bounds that no authored file comes near but that stop a hostile or broken one early, before it
+    /// costs time or memory. Every bound is checked by the reader and named in its error.
+    struct ContentLimits
+    {
+        /// Largest content file read. [Units: bytes] [Default: 16 MiB]
+        static constexpr size_t c_MaxFileBytes = 16u * 1024u * 1024u;
+        /// Deepest nesting of arrays and objects. [Default: 64]
+        static constexpr int c_MaxDepth = 64;
+        /// Longest string value. [Units: bytes] [Default: 16 KiB]
+        static constexpr size_t c_MaxStringBytes = 16u * 1024u;
+        /// Longest member name. [Units: bytes] [Default: 256]
+        static constexpr size_t c_MaxKeyBytes = 256;
+        /// Largest magnitude of a number read into a float field (positions, speeds, times).
+        /// [Default: 1e6]
+        static constexpr double c_MaxMagnitude = 1.0e6;
+        /// How much of an offending text an error quotes. [Units: bytes] [Default: 60]
+        static constexpr size_t c_MaxQuotedBytes = 60;
+    };
+
+    /// Reads a whole file of at most `maxBytes` into `text`; false with `error` ("NAME: cannot be
+    /// opened", "... larger than ...") otherwise. A file is measured before it is read, so an
+    /// oversized one costs nothing. `displayName` names the file in errors.
+    [[nodiscard]] bool ReadFileWithLimit(const std::string& path, const std::string& displayName, size_t maxBytes,
+                                         std::string& text, std::string& error);
+
+    /// `text` cut to a length fit for an error message, with "..." when it was cut; never splits a
+    /// UTF-8 sequence.
+    std::string QuoteForError(std::string_view text);
+
     /// A parsed content value (JSON with // and /* */ comments) that remembers where it came from,
     /// so that every error can name the file, the line and the JSON path.
+    ///
+    /// Strings are valid UTF-8 without control characters; numbers are finite; the path of a value
+    /// is kept as a link to its parent's, so memory stays linear in the size of the file.
     class ContentValue
     {
     public:
@@ -48,7 +81,8 @@ namespace engine
 
         /// File, line and JSON path of this value, e.g. "levels/level1.json:12 at /Zones/0/m_speed".
         std::string Where() const;
-        const std::string& Path() const { return m_path; }
+        /// JSON path of this value ("/" for the document).
+        std::string Path() const;
         int Line() const { return m_line; }
         const std::string& File() const;
         /// A short name of the kind ("number", "string", ...).
@@ -70,8 +104,9 @@ namespace engine
         std::string m_string;
         std::vector<ContentValue> m_elements;
         std::vector<std::pair<std::string, ContentValue>> m_members;
+        struct PathStep;
         std::shared_ptr<const std::string> m_file;
-        std::string m_path;
+        std::shared_ptr<const PathStep> m_path;
         int m_line = 0;
     };
 }

@@ -3,6 +3,7 @@
 #include "engine/scene/GameObject.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace engine
@@ -13,6 +14,70 @@ namespace engine
     {
         if (m_error.empty())
             m_error = where.Where() + ": " + message;
+        return false;
+    }
+
+    bool ReadContext::FailAtField(const ContentValue& object, const std::string& problem)
+    {
+        // The field path is what comes before the first ": ", in the form "A.b[2].c".
+        const size_t colon = problem.find(": ");
+        std::string_view spec = colon == std::string::npos ? std::string_view() : std::string_view(problem).substr(0, colon);
+        const bool isFieldPath =
+            !spec.empty() && spec.find_first_of(" \"'") == std::string_view::npos && spec.front() != '[';
+        if (!isFieldPath)
+            return Fail(object, problem);
+        const std::string message = problem.substr(colon + 2);
+        const ContentValue* at = &object;
+        std::string missing; // the part of the path the file does not hold
+        size_t i = 0;
+        while (i < spec.size())
+        {
+            std::string step;
+            bool index = false;
+            if (spec[i] == '[')
+            {
+                size_t end = spec.find(']', i);
+                if (end == std::string_view::npos)
+                    return Fail(object, problem);
+                step = std::string(spec.substr(i + 1, end - i - 1));
+                index = true;
+                i = end + 1;
+            }
+            else
+            {
+                if (spec[i] == '.')
+                    ++i;
+                size_t end = spec.find_first_of(".[", i);
+                if (end == std::string_view::npos)
+                    end = spec.size();
+                step = std::string(spec.substr(i, end - i));
+                i = end;
+            }
+            const ContentValue* next = nullptr;
+            if (missing.empty())
+            {
+                if (index && at->IsArray())
+                {
+                    char* end = nullptr;
+                    unsigned long n = std::strtoul(step.c_str(), &end, 10);
+                    if (end && *end == '\0' && n < at->Elements().size())
+                        next = &at->Elements()[n];
+                }
+                else if (!index && at->IsObject())
+                    next = at->Find(step);
+            }
+            if (next)
+                at = next;
+            else
+                missing += "/" + step;
+        }
+        if (missing.empty())
+            return Fail(*at, message);
+        if (m_error.empty())
+        {
+            const std::string base = at->Path() == "/" ? std::string() : at->Path();
+            m_error = at->File() + ":" + std::to_string(at->Line()) + " at " + base + missing + ": " + message;
+        }
         return false;
     }
 
@@ -150,6 +215,19 @@ namespace engine
             return ctx.Fail(v, "expected " + expected + ", got " + ContentValue::KindName(v.GetKind()));
         }
 
+        // Every float of content (positions, sizes, speeds, times) is a number a level can use:
+        // beyond the bound, physics and the level's layout stop making sense long before the float
+        // itself overflows.
+        bool ReadBoundedNumber(const ContentValue& v, ReadContext& ctx, double& out)
+        {
+            if (!v.IsNumber())
+                return Mistyped(v, ctx, "number");
+            if (!(std::fabs(v.AsNumber()) <= ContentLimits::c_MaxMagnitude))
+                return ctx.Fail(v, "number out of range (content numbers lie between -1e6 and 1e6)");
+            out = v.AsNumber();
+            return true;
+        }
+
         bool ReadFloats(const ContentValue& v, ReadContext& ctx, float* out, size_t count, const char* name,
                         const char* const* keys)
         {
@@ -159,9 +237,10 @@ namespace engine
                     return ctx.Fail(v, std::string("expected ") + name + " of " + std::to_string(count) + " numbers");
                 for (size_t i = 0; i < count; ++i)
                 {
-                    if (!v.Elements()[i].IsNumber())
-                        return Mistyped(v.Elements()[i], ctx, "number");
-                    out[i] = static_cast<float>(v.Elements()[i].AsNumber());
+                    double d = 0.0;
+                    if (!ReadBoundedNumber(v.Elements()[i], ctx, d))
+                        return false;
+                    out[i] = static_cast<float>(d);
                 }
                 return true;
             }
@@ -174,9 +253,10 @@ namespace engine
                         ++i;
                     if (i == count)
                         return ctx.Fail(m, std::string("unknown member \"") + k + "\" of " + name);
-                    if (!m.IsNumber())
-                        return Mistyped(m, ctx, "number");
-                    out[i] = static_cast<float>(m.AsNumber());
+                    double d = 0.0;
+                    if (!ReadBoundedNumber(m, ctx, d))
+                        return false;
+                    out[i] = static_cast<float>(d);
                 }
                 return true;
             }
@@ -227,9 +307,10 @@ namespace engine
     template <>
     bool ValueFieldType<float>::Read(const ContentValue& v, void* f, ReadContext& ctx) const
     {
-        if (!v.IsNumber())
-            return Mistyped(v, ctx, "number");
-        *static_cast<float*>(f) = static_cast<float>(v.AsNumber());
+        double d = 0.0;
+        if (!ReadBoundedNumber(v, ctx, d))
+            return false;
+        *static_cast<float*>(f) = static_cast<float>(d);
         return true;
     }
 
@@ -238,10 +319,7 @@ namespace engine
     template <>
     bool ValueFieldType<double>::Read(const ContentValue& v, void* f, ReadContext& ctx) const
     {
-        if (!v.IsNumber())
-            return Mistyped(v, ctx, "number");
-        *static_cast<double*>(f) = v.AsNumber();
-        return true;
+        return ReadBoundedNumber(v, ctx, *static_cast<double*>(f));
     }
 
     template <>

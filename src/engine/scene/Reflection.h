@@ -11,6 +11,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Object.h"
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,6 +47,10 @@ namespace engine
 
         /// Records an error at `where` (the first one wins); returns false for convenience.
         bool Fail(const ContentValue& where, const std::string& message);
+        /// Records a problem that a type's own check found in `object`. A problem that opens with a
+        /// field ("ZoneCount.min: ...", "Bullets[2]: ...") is placed at that field's value, or at
+        /// the object with the field's path when the file leaves the field to its default.
+        bool FailAtField(const ContentValue& object, const std::string& problem);
         bool Failed() const { return !m_error.empty(); }
         const std::string& Error() const { return m_error; }
 
@@ -122,6 +127,7 @@ namespace engine
         std::function<std::shared_ptr<Asset>()> CreateAsset;        // assets
         std::function<void*(Component*)> FromComponent;             // components: Component* -> T*
         std::function<void*(Asset*)> FromAsset;                     // assets: Asset* -> T*
+        std::function<std::string(const void*)> Check;             // the type's own content check, if any
 
         const FieldInfo* FindField(std::string_view name) const;
         /// Reads every member of `object` (a content object) into `target`, refusing unknown
@@ -260,10 +266,18 @@ namespace engine
         bool Read(const ContentValue& value, void* field, ReadContext& ctx) const override
         {
             const auto* info = TypeRegistry::Get().FindEnum(typeid(E));
-            if (value.IsInteger())
+            if (value.IsInteger() && info)
             {
-                *static_cast<E*>(field) = static_cast<E>(value.AsInteger());
-                return true;
+                // Only a listed value: any other number would make an enum the code never handles.
+                for (const auto& [n, v] : info->Values)
+                {
+                    if (v == value.AsInteger())
+                    {
+                        *static_cast<E*>(field) = static_cast<E>(v);
+                        return true;
+                    }
+                }
+                return ctx.Fail(value, "no " + info->Name + " has the number " + std::to_string(value.AsInteger()));
             }
             if (value.IsString() && info)
             {
@@ -278,7 +292,8 @@ namespace engine
                 std::string names;
                 for (const auto& [n, v] : info->Values)
                     names += (names.empty() ? "" : ", ") + n;
-                return ctx.Fail(value, "unknown " + info->Name + " \"" + value.AsString() + "\" (one of " + names + ")");
+                return ctx.Fail(value, "unknown " + info->Name + " \"" + QuoteForError(value.AsString()) + "\" (one of " +
+                                           names + ")");
             }
             return ctx.Fail(value, "expected " + Name() + " name, got " + ContentValue::KindName(value.GetKind()));
         }
@@ -419,6 +434,20 @@ namespace engine
     template <class R>
     concept Reflectable = requires(TypeBuilder<R>& b) { R::Reflect(b); };
 
+    /// A type that checks its own values once read: `ContentProblem()` returns "" when they are
+    /// usable, otherwise what is wrong, opening with the field ("m_health.min: must be at least 1").
+    template <class T>
+    concept ContentChecked = requires(const T& t) {
+        { t.ContentProblem() } -> std::convertible_to<std::string>;
+    };
+
+    template <class T>
+    void SetContentCheck(TypeInfo& info)
+    {
+        if constexpr (ContentChecked<T>)
+            info.Check = [](const void* object) -> std::string { return static_cast<const T*>(object)->ContentProblem(); };
+    }
+
     /// A plain record (struct) with its own field table, read from a content object.
     template <class R>
     class RecordFieldType final : public FieldType
@@ -429,7 +458,14 @@ namespace engine
         {
             if (!value.IsObject())
                 return ctx.Fail(value, "expected " + Name() + " object, got " + ContentValue::KindName(value.GetKind()));
-            return Info().ReadFields(value, field, ctx);
+            if (!Info().ReadFields(value, field, ctx))
+                return false;
+            if (Info().Check)
+            {
+                if (std::string problem = Info().Check(field); !problem.empty())
+                    return ctx.FailAtField(value, problem);
+            }
+            return true;
         }
         void Copy(const void* source, void* target, const CopyContext& ctx) const override
         {
@@ -481,6 +517,7 @@ namespace engine
         info.Kind = TypeInfo::Category::Component;
         info.AddComponentTo = [](GameObject& go) -> Component* { return go.AddComponent<T>(); };
         info.FromComponent = [](Component* c) -> void* { return static_cast<T*>(c); };
+        SetContentCheck<T>(info);
         if constexpr (Reflectable<T>)
         {
             TypeBuilder<T> builder(info);
@@ -495,6 +532,7 @@ namespace engine
         info.Kind = TypeInfo::Category::Asset;
         info.CreateAsset = []() -> std::shared_ptr<Asset> { return std::make_shared<T>(); };
         info.FromAsset = [](Asset* a) -> void* { return static_cast<T*>(a); };
+        SetContentCheck<T>(info);
         if constexpr (Reflectable<T>)
         {
             TypeBuilder<T> builder(info);
@@ -509,6 +547,7 @@ namespace engine
             return *existing;
         TypeInfo& info = Add(name, typeid(T));
         info.Kind = TypeInfo::Category::Record;
+        SetContentCheck<T>(info);
         TypeBuilder<T> builder(info);
         T::Reflect(builder);
         return info;

@@ -47,6 +47,24 @@ namespace
         }
     };
 
+    /// A record with a check of its own, as ranges have.
+    struct Span
+    {
+        int low = 0;
+        int high = 0;
+        std::string ContentProblem() const { return low > high ? "low: is above high" : std::string(); }
+        static void Reflect(TypeBuilder<Span>& b) { b.Field("low", &Span::low).Field("high", &Span::high); }
+    };
+
+    /// A component that checks a field it only has by default.
+    class Gauge : public Behaviour
+    {
+    public:
+        Span m_span{1, 2};
+        std::string ContentProblem() const { return m_span.low < 1 ? "m_span.low: must be at least 1" : std::string(); }
+        static void Reflect(TypeBuilder<Gauge>& b) { b.Field("m_span", &Gauge::m_span); }
+    };
+
     class Tags : public Asset
     {
     public:
@@ -62,6 +80,7 @@ namespace
             char pattern[] = "/tmp/spellsling-content-XXXXXX";
             m_dir = mkdtemp(pattern);
             TypeRegistry::Get().RegisterComponent<Mover>("Mover");
+            TypeRegistry::Get().RegisterComponent<Gauge>("Gauge");
             TypeRegistry::Get().RegisterAsset<Tags>("Tags");
             m_library = std::make_unique<ContentLibrary>(m_dir);
             ContentLibrary::SetCurrent(m_library.get());
@@ -125,8 +144,8 @@ TEST_F(ContentLibraryTest, PrefabLoadsFieldsAndInstantiateRemapsInternalReferenc
 
 struct BadContentCase
 {
-    const char* Text;
-    const char* Expected;
+    std::string Text;
+    std::string Expected;
 };
 
 class ContentErrorTest : public ContentLibraryTest, public ::testing::WithParamInterface<BadContentCase>
@@ -139,6 +158,7 @@ TEST_P(ContentErrorTest, ErrorNamesFileLineAndPath)
     std::string error;
     EXPECT_EQ(m_library->LoadPrefab("bad", error), nullptr);
     EXPECT_NE(error.find(GetParam().Expected), std::string::npos) << error;
+    EXPECT_LT(error.size(), 400u) << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,7 +175,28 @@ INSTANTIATE_TEST_SUITE_P(
         BadContentCase{"{\"components\": [{\"type\": \"Mover\", \"m_target\": {\"path\": \"Missing\"}}]}",
                        "no object at path \"Missing\""},
         BadContentCase{"{\"components\": [{\"type\": \"Mover\", \"m_count\": 1.5}]}", "expected integer"},
-        BadContentCase{"{\"children\": [{\"prefab\": \"bad\"}]}", "contains itself"}));
+        BadContentCase{"{\"children\": [{\"prefab\": \"bad\"}]}", "contains itself"},
+        // Numbers a level cannot use: a float beyond its range, an integer field given a real.
+        BadContentCase{"{\"components\": [{\"type\": \"Mover\",\n \"m_speed\": 1e39}]}",
+                       "prefabs/bad.json:2 at /components/0/m_speed: number out of range"},
+        BadContentCase{"{\"position\": [0, -2e6, 0]}", "prefabs/bad.json:1 at /position/1: number out of range"},
+        BadContentCase{"{\"components\": [{\"type\": \"Mover\", \"m_count\": 1e300}]}",
+                       "at /components/0/m_count: expected integer"},
+        BadContentCase{"{\"components\": [{\"type\": \"Mover\", \"m_count\": 9223372036854775808}]}",
+                       "at /components/0/m_count: expected integer"},
+        // A type's own checks are placed at the field they name, in the file or by default.
+        BadContentCase{"{\"components\": [{\"type\": \"Gauge\",\n \"m_span\": {\"low\": 5,\n \"high\": 2}}]}",
+                       "prefabs/bad.json:2 at /components/0/m_span/low: is above high"},
+        BadContentCase{"{\"components\": [{\"type\": \"Gauge\",\n \"m_span\": {\"low\": 0}}]}",
+                       "prefabs/bad.json:2 at /components/0/m_span/low: must be at least 1"},
+        BadContentCase{"{\n\"components\": [{\"type\": \"Gauge\", \"m_span\": {\"high\": -1}}]}",
+                       "prefabs/bad.json:2 at /components/0/m_span/low: is above high"},
+        // A reference is a file name: one too long for the file system, or leaving the folder.
+        BadContentCase{"{\"children\": [{\"prefab\": \"" + std::string(300, 'p') + "\"}]}",
+                       "a name longer than 200 characters"},
+        BadContentCase{"{\"children\": [{\"prefab\": \"../../etc/passwd\"}]}", "leaves the content folder"},
+        BadContentCase{"{\"components\": [{\"type\": \"" + std::string(5000, 'T') + "\"}]}",
+                       "unknown component type \"TTTTTTTTTT"}));
 
 TEST_F(ContentLibraryTest, SceneWakesEveryObjectOnlyAfterAllExist)
 {
@@ -224,4 +265,36 @@ TEST_F(ContentLibraryTest, ValidateReportsOneErrorPerBadFile)
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_NE(errors[0].find("prefabs/bad.json"), std::string::npos);
     EXPECT_NE(errors[1].find("resources/Broken.json:1 at /Ids/0"), std::string::npos) << errors[1];
+}
+
+TEST_F(ContentLibraryTest, ValidateNamesWhatTheWalkCannotReadAndGoesOn)
+{
+    Write("scenes/main.json", R"({"objects": []})");
+    Write("prefabs/good.json", R"({"name": "Good"})");
+    fs::create_directories(fs::path(m_dir) / "prefabs" / "loop");
+    // A link that points at itself, and one whose target is gone.
+    fs::create_symlink("self.json", fs::path(m_dir) / "prefabs" / "self.json");
+    fs::create_symlink("gone.json", fs::path(m_dir) / "prefabs" / "dangling.json");
+    // A link to a folder above: followed, it would walk for ever.
+    fs::create_directory_symlink("..", fs::path(m_dir) / "prefabs" / "loop" / "up");
+    std::vector<std::string> errors = m_library->ValidateAll();
+    ASSERT_EQ(errors.size(), 2u) << (errors.empty() ? "" : errors[0]);
+    EXPECT_NE(errors[0].find("prefabs/self.json: cannot be read"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("prefabs/dangling.json: cannot be read"), std::string::npos) << errors[1];
+}
+
+TEST_F(ContentLibraryTest, ValidateRefusesAFolderWithoutTheGamesScene)
+{
+    Write("prefabs/good.json", R"({"name": "Good"})");
+    std::vector<std::string> errors = m_library->ValidateAll();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "scenes/main.json: missing (the game's scene)");
+}
+
+TEST_F(ContentLibraryTest, ContentFileLargerThanTheLimitIsRefusedUnread)
+{
+    Write("scenes/main.json", "{\"objects\": []}" + std::string(ContentLimits::c_MaxFileBytes, ' '));
+    std::string error;
+    EXPECT_FALSE(m_library->LoadScene("main", error));
+    EXPECT_NE(error.find("scenes/main.json: 16777231 bytes, larger than the 16777216 such a file may have"), std::string::npos) << error;
 }
