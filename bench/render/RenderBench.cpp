@@ -1,5 +1,8 @@
 // One frame of a busy arena: 500 boxes and 1000 particles at 540 x 960, offscreen (drawn and read
-// back, as a screenshot is) and on the null backend (the CPU gathering alone).
+// back, as a screenshot is) and on the null backend (the CPU gathering alone). The offscreen frame
+// runs twice in one run: plain (no shadow, one sample per pixel: the look before shadows and smooth
+// edges) and finished (the sun's shadow map and four samples), so that their ratio is measured on
+// the same machine at the same moment.
 
 #include "engine/math/Math.h"
 #include "engine/render/Camera.h"
@@ -74,6 +77,9 @@ namespace
             state.SkipWithError(error.c_str());
             return;
         }
+        const bool finished = state.range(0) == 1;
+        engine.GetSystem<engine::RenderSystem>().SetShadowsEnabled(finished || state.range(0) == 2);
+        engine.GetSystem<engine::RenderSystem>().SetSamples(finished || state.range(0) == 3 ? 4 : 1);
         BuildArena(engine);
         engine::RenderTexture target(c_Width, c_Height);
         engine::PixelBuffer pixels;
@@ -92,8 +98,9 @@ namespace
         state.counters["meshes"] = stats.MeshInstances;
         state.counters["particles"] = stats.Particles;
         state.counters["draw_calls"] = stats.DrawCalls;
+        state.counters["samples"] = engine.GetSystem<engine::RenderSystem>().Samples();
     }
-    BENCHMARK(BM_OffscreenFrameWithReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
+    BENCHMARK(BM_OffscreenFrameWithReadBack)->ArgName("finished")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
     void BM_NullBackendGather(benchmark::State& state)
     {

@@ -12,11 +12,13 @@
 #include "engine/render/Gizmos.h"
 #include "engine/scene/GameObject.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/audio/Audio.h"
 #include "engine/haptics/Haptics.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/UrlOpener.h"
 #include "engine/window/Window.h"
 #include "engine/scene/Engine.h"
+#include "engine/services/AnalyticsDelivery.h"
 #include "engine/time/Time.h"
 #include "tools/IconCapture.h"
 
@@ -35,6 +37,8 @@ namespace spellsling
 
     GameSession::~GameSession()
     {
+        // What the workers have not sent stays in the outboxes for the next run.
+        engine::AnalyticsDelivery::Stop();
         engine::EventLog::Close();
         // The scene goes before the store it may still write to.
         m_engine.reset();
@@ -279,6 +283,9 @@ namespace spellsling
     {
         if (!ConfigureScreen(540, 960))
             return 2;
+        // The sound card is opened before the scene loads its sounds; without one the game plays on
+        // mixing offline.
+        engine::Audio::OpenDevice();
         if (int status = Boot())
             return status;
         // A player at the window gets controller rumble and the real browser; headless runs neither.

@@ -12,6 +12,7 @@
 #include "engine/ragdoll/RagdollTypes.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/ui/CanvasTypes.h"
+#include "fx/SoundManager.h"
 #include "fx/FxTypes.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/GameplayTypes.h"
@@ -25,6 +26,7 @@
 #include "engine/assets/ContentLibrary.h"
 #include "engine/log/Log.h"
 #include "engine/scene/Engine.h"
+#include "engine/services/AnalyticsDelivery.h"
 #include "engine/services/ServiceDispatcher.h"
 #include "engine/services/ServiceFailures.h"
 
@@ -70,6 +72,8 @@ namespace spellsling
             if (auto result = engine::ServiceFailures::SetFailing(settings.AnalyticsFail); !result)
                 engine::Log::Error(result.Message);
         }
+        // Off unless analytics/delivery.json in the data folder switches it on.
+        engine::AnalyticsDelivery::Start(settings.DataDir);
         // Service clients complete on the main thread, at the start of a later frame.
         engine::Engine::Get().AddStageCallback(engine::FrameStage::Input, 0, [] { engine::ServiceDispatcher::Pump(); });
     }
@@ -147,6 +151,11 @@ namespace spellsling
             player->OnThrow.Subscribe(
                 [](const std::string& poolId) { engine::EventLog::Record("throw", {{"pool", poolId}}); });
         }
+        static Vexa::Core::EventHandle s_sound;
+        Vexa::FX::SoundManager::OnSoundPlayed.Unsubscribe(s_sound);
+        s_sound = Vexa::FX::SoundManager::OnSoundPlayed.Subscribe([](const Vexa::FX::SoundData& sound, engine::VoiceId voice) {
+            engine::EventLog::Record("sound", {{"id", sound.Id}, {"played", voice != 0}});
+        });
         // The level manager raises nothing when it moves on, so the zone it plays is compared once
         // a frame: a new level (its first zone changed) or a new index is one "zone" line.
         struct ZoneWatch

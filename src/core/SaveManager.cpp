@@ -3,8 +3,12 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/prefs/Prefs.h"
 
+#include "engine/log/Log.h"
+
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <type_traits>
 
 namespace Vexa::Core
 {
@@ -42,24 +46,85 @@ namespace Vexa::Core
             return store.GetString(id, fallback);
         }
 
-        /// The stored value of `id`; a missing key gets `defaultValue` written, so the first read
-        /// makes the default permanent.
-        template <class T>
-        T ReadOrStoreDefault(std::string_view id, T defaultValue)
+        using StoredType = engine::PreferenceStore::Type;
+
+        // Which stored types a read of T takes: ints and floats convert into each other, text
+        // stays text.
+        bool Readable(StoredType stored, int) { return stored != StoredType::String; }
+        bool Readable(StoredType stored, float) { return stored != StoredType::String; }
+        bool Readable(StoredType stored, std::string_view) { return stored == StoredType::String; }
+
+        const char* TypeName(StoredType type)
         {
-            engine::PreferenceStore& store = Store();
-            if (store.HasKey(id))
-                return Read(store, id, defaultValue);
-            Put(store, id, defaultValue);
-            return defaultValue;
+            switch (type)
+            {
+            case StoredType::Int: return "an int";
+            case StoredType::Float: return "a float";
+            case StoredType::String: return "text";
+            }
+            return "a value";
         }
+    }
+
+    bool SaveManager::KeepsStoredValue(std::string_view id, bool wantsText)
+    {
+        // A value the store cannot give as asked is a player's data all the same: it is read as the
+        // default and left in place until the game writes that key on purpose.
+        engine::PreferenceStore& store = Store();
+        const std::optional<StoredType> type = store.TypeOf(id);
+        std::string problem;
+        if (store.IsUnreadable(id))
+            problem = "cannot be read";
+        else if (type && wantsText && *type != StoredType::String)
+            problem = std::string("holds ") + TypeName(*type) + " where text is expected";
+        else if (type && !wantsText && *type == StoredType::String)
+            problem = "holds text where a number is expected";
+        else
+            return false;
+        if (m_reported.insert(std::string(id)).second)
+            engine::Log::Warning("[SaveManager] \"" + std::string(id) + "\" " + problem +
+                                 "; its default is used and the stored value is kept until the game writes it");
+        return true;
+    }
+
+    template <class T>
+    T SaveManager::ReadOrStoreDefault(std::string_view id, T defaultValue)
+    {
+        // A missing key gets `defaultValue` written, so the first read makes the default permanent.
+        engine::PreferenceStore& store = Store();
+        if (KeepsStoredValue(id, std::is_same_v<T, std::string_view>))
+            return defaultValue;
+        if (store.HasKey(id))
+            return Read(store, id, defaultValue);
+        Put(store, id, defaultValue);
+        return defaultValue;
     }
 
     void SaveManager::Start()
     {
-        // A missing "v" reads as empty and is not written: a fresh install always clears.
-        if (Store().GetString("v", {}) != m_saveVersion)
-            ClearSave();
+        engine::PreferenceStore& store = Store();
+        const std::optional<StoredType> version = store.TypeOf("v");
+        // A version that reads as text is the save's own: a different one clears the store, as a
+        // build that changes the version asks. So does a fresh install, where "v" is missing and
+        // the file held nothing (keys that other code wrote since the start go with the clear).
+        if (version == StoredType::String || (!version && !store.IsUnreadable("v") && store.WasEmptyAtOpen()))
+        {
+            if (store.GetString("v", {}) != m_saveVersion)
+                ClearSave();
+            return;
+        }
+        // Otherwise the store holds a player's data that no readable version vouches for: it is
+        // cleared as an unknown version would be, but only once a copy of it is kept.
+        const std::string reason =
+            version ? std::string("the save version \"v\" holds ") + TypeName(*version) + " instead of text"
+            : store.IsUnreadable("v") ? std::string("the save version \"v\" cannot be read")
+                                      : std::string("the save version \"v\" is missing from a store that holds other keys");
+        if (!store.KeepCopy(reason + ", so the store is cleared"))
+        {
+            engine::Log::Error("[SaveManager] " + reason + " and no copy of the store could be kept; it is not cleared");
+            return;
+        }
+        ClearSave();
     }
 
     // ---- Access by key ---------------------------------------------------------------------
@@ -80,7 +145,13 @@ namespace Vexa::Core
     {
         // Only a stored 1 is true: 0, 2, -1 and a key holding text all read as false, whatever the
         // default, which only matters for a missing key.
+        // A row that cannot be read gives the default and stays.
         engine::PreferenceStore& store = Store();
+        if (store.IsUnreadable(id))
+        {
+            KeepsStoredValue(id, false);
+            return defaultValue;
+        }
         if (store.HasKey(id))
             return store.GetInt(id, 0) == 1;
         Put(store, id, defaultValue ? 1 : 0);

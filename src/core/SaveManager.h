@@ -3,6 +3,7 @@
 #include "core/Event.h"
 #include "core/SingletonMB.h"
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -119,6 +120,15 @@ namespace Vexa::Core
         }
 
     private:
+        template <class T>
+        T ReadOrStoreDefault(std::string_view id, T defaultValue);
+        /// True (after one warning per key and run) when `id` holds a value that a read cannot
+        /// take: a row that cannot be read, or text where a number is wanted (`wantsText` false)
+        /// or the other way round. Such a value is left in place.
+        bool KeepsStoredValue(std::string_view id, bool wantsText);
+
+        /// Keys already warned about in this run, so that a value read every frame is reported once.
+        std::set<std::string, std::less<>> m_reported;
         /// Save version of this build ("Usefull to force a save reset in builds"). [Default: "1.0"]
         std::string m_saveVersion = "1.0";
         /// "Clear save on play in editor mode": an editor matter, never read at run time.

@@ -10,6 +10,8 @@
 #include "fx/ParticleData.h"
 #include "fx/ParticleIds.h"
 #include "fx/ParticleManager.h"
+#include "fx/SoundData.h"
+#include "fx/SoundManager.h"
 #include "fx/StateToVCamLink.h"
 
 void RegisterFxTypes()
@@ -22,6 +24,11 @@ void RegisterFxTypes()
     registry.RegisterComponent<Vexa::FX::Particles::ParticleManager>("ParticleManager");
     registry.RegisterComponent<Vexa::FX::HapticManager>("HapticManager");
     registry.RegisterComponent<HeadshotText>("HeadshotText");
+    registry.RegisterEnum<engine::AudioBus>("AudioBus", {{"World", engine::AudioBus::World},
+                                                         {"Ui", engine::AudioBus::Ui},
+                                                         {"Music", engine::AudioBus::Music}});
+    registry.RegisterRecord<Vexa::FX::SoundData>("SoundData");
+    registry.RegisterComponent<Vexa::FX::SoundManager>("SoundManager");
     registry.RegisterRecord<Vexa::FX::StateToVCamLink>("StateToVCamLink");
     registry.RegisterComponent<Vexa::FX::CameraManager>("CameraManager");
     registry.RegisterComponent<CustomCameraManager>("CustomCameraManager");

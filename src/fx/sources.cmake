@@ -4,4 +4,5 @@ list(APPEND SPELLSLING_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FxTypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HapticManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HeadshotText.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ParticleManager.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ParticleManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SoundManager.cpp)

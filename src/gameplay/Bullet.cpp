@@ -8,9 +8,11 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
+#include "fx/CameraManager.h"
 #include "fx/HapticManager.h"
 #include "fx/HeadshotText.h"
 #include "fx/ParticleManager.h"
+#include "fx/SoundManager.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/Obstacle.h"
 
@@ -29,6 +31,11 @@ namespace
 
     // The end of life is scheduled and cancelled under this name.
     constexpr std::string_view c_DieCall = "Die";
+
+    /// The jolt of the view when a strike kills: short, and quick enough to read as a blow.
+    /// [Units: s of game time, noise frequency gain]
+    constexpr float c_KillShakeDuration = 0.3f;
+    constexpr float c_KillShakeStrength = 14.0f;
 }
 
 void Bullet::Awake()
@@ -82,6 +89,8 @@ void Bullet::Fire(const engine::Vector3& _target)
     if (engine::Rigidbody* body = m_rigidbody.Get())
         body->SetVelocity(heading * m_speed);
     Invoke(c_DieCall, m_lifetime, [this] { Die(); });
+    if (!m_throwSound.empty())
+        Vexa::FX::PlaySoundAt(m_throwSound, position);
 }
 
 void Bullet::FixedUpdate()
@@ -124,6 +133,7 @@ void Bullet::ApplyStrike(const engine::Vector3& position)
         Enemy* enemy = struck->GetComponentInParent<Enemy>();
         const bool headshot = struck->GetName().find("Head") != std::string::npos;
         ShowText(position);
+        Vexa::FX::PlaySoundAt(headshot ? "hit-head" : "hit-body", position);
         if (!enemy)
         {
             engine::Log::Warning("[Bullet] " + struck->GetName() + " is on \"Ragdoll\" but belongs to no Enemy");
@@ -131,7 +141,8 @@ void Bullet::ApplyStrike(const engine::Vector3& position)
         }
         // Health is read before the hit lands: a blow that leaves the enemy standing also pushes
         // the loose bodies around the contact.
-        if (enemy->CurrentHealth() > 1)
+        const int healthBefore = enemy->CurrentHealth();
+        if (healthBefore > 1)
             Hit();
         if (spell == c_Leviosa)
         {
@@ -157,6 +168,11 @@ void Bullet::ApplyStrike(const engine::Vector3& position)
         {
             enemy->Hit(headshot, hitZone, false, true);
         }
+        if (healthBefore > 0 && enemy->CurrentHealth() <= 0)
+        {
+            if (auto* cameras = Vexa::FX::CameraManager::Instance())
+                cameras->Shake(c_KillShakeDuration, c_KillShakeStrength);
+        }
     }
     else if (layer == engine::LayerMask::NameToLayer("Obstacle"))
     {
@@ -167,6 +183,7 @@ void Bullet::ApplyStrike(const engine::Vector3& position)
             return;
         }
         obstacle->Hit(hitZone);
+        Vexa::FX::PlaySoundAt("obstacle-hit", position);
         if (spell == c_Leviosa)
             obstacle->Float();
         else if (spell == c_Petrificus)

@@ -65,6 +65,7 @@ public:
         b.Field("m_shootLayer", &Bullet::m_shootLayer);
         b.Field("m_particles", &Bullet::m_particles);
         b.Field("m_textId", &Bullet::m_textId);
+        b.Field("m_throwSound", &Bullet::m_throwSound);
     }
 
 private:
@@ -86,6 +87,8 @@ private:
     std::string m_particles;
     /// Pool id of the floating text shown on enemy hits.
     std::string m_textId;
+    /// Sound id of the throw; empty for none.
+    std::string m_throwSound;
 
     engine::Ref<engine::Rigidbody> m_rigidbody;
     engine::Ref<engine::ParticleSystem> m_trail;

@@ -21,6 +21,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/timescale/TimeScaleService.h"
 #include "fx/ParticleManager.h"
+#include "fx/SoundManager.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/Player.h"
 #include "gameplay/Zone.h"
@@ -74,6 +75,11 @@ namespace
         Player* player = Player::Instance();
         return player ? player->GetTransform().GetPosition() : engine::Vector3(0.0f);
     }
+}
+
+engine::Vector3 Enemy::BodyPosition() const
+{
+    return m_hips ? m_hips->GetPosition() : GetTransform().GetPosition();
 }
 
 // ---- Lifecycle ------------------------------------------------------------------------------------
@@ -220,6 +226,8 @@ void Enemy::Hit(bool _headshot, engine::Rigidbody* _hitZone, bool _kill, bool _f
         Die();
         return;
     }
+    if (_fall)
+        Vexa::FX::PlaySoundAt("knockdown", BodyPosition());
     // Every hit restarts the wait before getting up.
     StopRoutine(c_HitRoutine);
     StartRoutine(c_HitRoutine, HitCoroutine(_headshot));
@@ -243,6 +251,7 @@ void Enemy::Die()
         levelManager->CheckZone();
     if (m_meshRenderer)
         m_meshRenderer->SetMaterial(m_deadMaterial);
+    Vexa::FX::PlaySoundAt("death", BodyPosition());
     OnEnemyDeath.Invoke();
 }
 
@@ -293,6 +302,7 @@ void Enemy::Float()
         return;
     m_hasEffect = true;
     m_float = true;
+    Vexa::FX::PlaySoundAt("whirlwind", BodyPosition());
     auto* particles = Vexa::FX::Particles::ParticleManager::Instance();
     if (particles && m_hips)
     {
@@ -317,6 +327,7 @@ void Enemy::Petrify(bool _ice)
         body->SetKinematic(true);
     if (m_meshRenderer)
         m_meshRenderer->SetMaterial(_ice ? m_freezeMaterial : m_petrifyMaterial);
+    Vexa::FX::PlaySoundAt("freeze", BodyPosition());
     if (_ice)
         Invoke(c_IceExplosionCall, c_IceExplosionDelay, [this] { IceExplosion(); });
 }
@@ -334,6 +345,7 @@ void Enemy::IceExplosion()
         if (engine::ParticleSystem* shards = particles->CreateParticle("ice-explosion", position, true))
             shards->GetTransform().SetLocalScale(EffectScale(m_isBoss));
     }
+    Vexa::FX::PlaySoundAt("shatter", position);
     for (engine::Renderer* renderer : GetComponentsInChildren<engine::Renderer>())
         renderer->SetEnabled(false);
     for (engine::Collider* collider : GetComponentsInChildren<engine::Collider>())
@@ -349,6 +361,7 @@ void Enemy::Incinerate()
     const engine::Vector3 hips = m_hips ? m_hips->GetPosition() : GetTransform().GetPosition();
     if (particles)
         particles->CreateParticle("death-fire", hips, true);
+    Vexa::FX::PlaySoundAt("burn", hips);
     if (m_meshRenderer)
         m_meshRenderer->SetMaterial(m_burnMaterial);
     if (m_animator)
@@ -410,7 +423,10 @@ void Enemy::CheckYPos()
     engine::Transform& body = agent->GetTransform();
     const engine::Vector3 position = body.GetPosition();
     engine::RaycastHit hit;
+    // Already at the ground's height (standing, or walking on the flat): nothing to write, and the
+    // body and everything below it keep their cached poses.
     if (engine::Physics::Raycast(position + engine::math::c_Up * c_RayLift, -engine::math::c_Up, c_GroundRayLength, hit,
-                                 m_groundLayer))
+                                 m_groundLayer)
+        && hit.point.y != position.y)
         body.SetPosition(engine::Vector3(position.x, hit.point.y, position.z));
 }

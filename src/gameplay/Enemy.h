@@ -118,6 +118,8 @@ public:
     }
 
 private:
+    /// Where the enemy's sounds come from: its hips, or its root without a rig.
+    engine::Vector3 BodyPosition() const;
     engine::Routine HitCoroutine(bool _headshot);
     engine::Routine FlashCoroutine();
     engine::Routine UpForceVariationCoroutine();

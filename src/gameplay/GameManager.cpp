@@ -43,7 +43,10 @@ void GameManager::OnStateChanged(const std::string& stateId)
 
 void GameManager::CompleteLevel(bool hasWon)
 {
-    // Reported before the base advances the number, so the end names the level just played.
-    Torvel::Analytics::Analytics::LogLevelEnd(hasWon, c_World, LevelName(SavedLevel()), {}, std::nullopt);
+    // The end names the level just played, read before the base advances the number. The win is
+    // saved first and reported after: a run killed in between keeps the player's progress and
+    // misses one report, instead of reporting a win that the store never got.
+    const int played = SavedLevel();
     BaseGameManager::CompleteLevel(hasWon);
+    Torvel::Analytics::Analytics::LogLevelEnd(hasWon, c_World, LevelName(played), {}, std::nullopt);
 }

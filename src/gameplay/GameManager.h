@@ -19,7 +19,7 @@ public:
     /// "menu": projectiles back to the pool, the level built, the player placed; "game": the first
     /// zone started and the level start reported. Other states change nothing here.
     void OnStateChanged(const std::string& stateId) override;
-    /// Reports the level end for the saved number, then advances it on a win.
+    /// Advances the saved number on a win, then reports the end of the level just played.
     void CompleteLevel(bool hasWon) override;
 
     /// The analytics level name of a saved level number ("level" + N).

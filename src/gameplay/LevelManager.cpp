@@ -1,3 +1,4 @@
+#include "fx/SoundManager.h"
 #include "gameplay/LevelManager.h"
 
 #include "core/ListUtils.h"
@@ -225,6 +226,7 @@ void LevelManager::CheckZone()
             states->ChangeState("success");
         return;
     }
+    Vexa::FX::PlaySound("zone-cleared");
     Zone* next = GetCurrentZone();
     Player* player = Player::Instance();
     if (next && next->ShootPoint() && player)

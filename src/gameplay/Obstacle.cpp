@@ -9,6 +9,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 #include "fx/ParticleManager.h"
+#include "fx/SoundManager.h"
 #include "gameplay/WhirlwindLift.h"
 
 namespace
@@ -68,6 +69,7 @@ void Obstacle::Float()
         return;
     m_float = true;
     engine::Transform& bodyTransform = body->GetTransform();
+    Vexa::FX::PlaySoundAt("whirlwind", bodyTransform.GetPosition());
     if (auto* particles = Vexa::FX::Particles::ParticleManager::Instance())
     {
         if (engine::ParticleSystem* whirlwind = particles->CreateParticle("whirlwind", bodyTransform.GetPosition(), true))
@@ -86,6 +88,7 @@ void Obstacle::Petrify(bool _ice)
     body->SetKinematic(true);
     if (auto* renderer = body->GetGameObject().GetComponent<engine::Renderer>())
         renderer->SetMaterial(_ice ? m_iceMaterial : m_petrifyMaterial);
+    Vexa::FX::PlaySoundAt("freeze", body->GetTransform().GetPosition());
     if (_ice)
         Invoke("IceExplosion", c_IceExplosionDelay, [this] { IceExplosion(); });
 }
@@ -97,6 +100,7 @@ void Obstacle::Incinerate()
         return;
     m_float = false;
     SpawnEffect("death-fire", body->GetTransform().GetPosition());
+    Vexa::FX::PlaySoundAt("burn", body->GetTransform().GetPosition());
     if (auto* renderer = body->GetGameObject().GetComponent<engine::Renderer>())
         renderer->SetMaterial(m_burnMaterial);
 }
@@ -109,6 +113,7 @@ void Obstacle::IceExplosion()
     if (!body || body->GetGameObject().IsDestroyQueued())
         return;
     SpawnEffect("ice-explosion", body->GetTransform().GetPosition());
+    Vexa::FX::PlaySoundAt("shatter", body->GetTransform().GetPosition());
     engine::Destroy(&body->GetGameObject());
 }
 

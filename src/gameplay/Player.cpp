@@ -12,6 +12,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 #include "engine/time/Time.h"
@@ -135,6 +136,10 @@ void Player::CheckEnemiesInside()
 
 void Player::LateUpdate()
 {
+    // The menu, success and failure cameras look at the player from outside: a hand floating in
+    // front of them would hide the play (and the screens' buttons).
+    if (const bool show = InState("game"); show != m_handShown)
+        ShowHand(show);
     // Whatever the agent turned while walking, the view looks down the level.
     GetTransform().SetRotation(engine::math::LookRotation(engine::math::c_Forward, engine::math::c_Up));
 }
@@ -147,6 +152,17 @@ void Player::OnTriggerEnter(engine::Collider& other)
     // A knocked-down enemy lying against the player is no threat; only one standing is.
     if (enemy && enemy->CurrentHealth() > 0 && enemy->IsHarmful())
         States()->ChangeState("failed");
+}
+
+void Player::ShowHand(bool _show)
+{
+    m_handShown = _show;
+    if (!m_hand)
+        return;
+    m_handRenderers.clear();
+    m_hand->GetGameObject().GetComponentsInChildren<engine::Renderer>(m_handRenderers, true);
+    for (engine::Renderer* renderer : m_handRenderers)
+        renderer->SetEnabled(_show);
 }
 
 void Player::Setup()
@@ -198,6 +214,8 @@ void Player::SetNewBullet()
     transform.SetLocalRotation(engine::math::Identity());
     bullet->Disable();
     m_currentBullet = bullet;
+    // A copy last hidden in the hand (or shown in flight) takes the hand's present look.
+    ShowHand(m_handShown);
     // A copy that comes round again is already listed; listing it once keeps ClearBullets' work,
     // and the list, as large as the pool rather than as the number of throws.
     if (std::find(m_bullets.begin(), m_bullets.end(), bullet) == m_bullets.end())
@@ -282,6 +300,10 @@ void Player::Throw()
     m_sequence = engine::Tweens::CreateSequence();
     m_sequence.Append(swing);
     m_sequence.Append(engine::Tweens::LocalRotate(*m_innerHand, m_initialHandRot, c_BackDuration));
+    // Whether or not the press is still held (a tap may press and lift within one frame), the hand
+    // comes back from its lean to where the whole of it, and the next spell, is in view.
+    if (m_hand)
+        m_sequence.Join(engine::Tweens::LocalMove(*m_hand, m_initialHandPos, c_BackDuration));
 }
 
 void Player::ClearBullets()

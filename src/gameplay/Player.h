@@ -17,6 +17,7 @@ namespace engine
     class Camera;
     class Collider;
     class NavMeshAgent;
+    class Renderer;
     class Transform;
 }
 
@@ -73,6 +74,9 @@ public:
     const engine::RaycastHit& LastHit() const { return m_raycastHit; }
     /// True while a jump across a link is under way.
     bool IsJumping() const { return m_isJumping; }
+    /// The first-person hand (and the spell in it) is drawn: only in "game", the one state whose
+    /// camera looks from the player's eye.
+    bool IsHandShown() const { return m_handShown; }
 
     template <class B>
     static void Reflect(engine::TypeBuilder<B>& b)
@@ -81,6 +85,9 @@ public:
     }
 
 private:
+    /// Turns the renderers of the hand and what it holds on or off.
+    void ShowHand(bool _show);
+
     engine::Ref<engine::NavMeshAgent> m_navMeshAgent;
     engine::Ray m_ray;
     engine::RaycastHit m_raycastHit;
@@ -94,6 +101,8 @@ private:
     engine::Vector3 m_initialHandPos{0.0f};
     engine::Quaternion m_initialHandRot{1, 0, 0, 0};
     engine::Sequence m_sequence;
+    bool m_handShown = true;
+    std::vector<engine::Renderer*> m_handRenderers;
     /// The jump across a link under way, if any.
     engine::Tween m_jump;
     bool m_shouldJump = false;

@@ -3,6 +3,7 @@
 #include "core/BaseGameManager.h"
 #include "core/StateManager.h"
 #include "engine/ui/Button.h"
+#include "fx/SoundManager.h"
 #include "ui/ChildPart.h"
 
 namespace Vexa::UI
@@ -19,6 +20,7 @@ namespace Vexa::UI
         UIView::Open(parameters);
         if (Vexa::Core::BaseGameManager* game = Vexa::Core::BaseGameManager::Instance())
             game->CompleteLevel(false);
+        Vexa::FX::PlaySound("loss");
         if (engine::GameObject* backdrop = m_textBackground.Get())
             backdrop->SetActive(m_showUI);
         if (engine::Button* retry = m_retryButton.Get())

@@ -36,7 +36,12 @@ namespace Vexa::UI
         }
         // One subscription per opening, even when a closing view is opened again.
         LevelProgress::UnsubscribeEnemyDeath(m_enemyDeath);
-        m_enemyDeath = LevelProgress::SubscribeEnemyDeath([this] { UpdateLevelGauge(); });
+        // The death event outlives the scene, and an engine torn down mid-level destroys the view
+        // without its OnDestroy: the handler holds the view by handle, not by pointer.
+        m_enemyDeath = LevelProgress::SubscribeEnemyDeath([self = engine::Ref<InGameView>(this)] {
+            if (InGameView* view = self.Get())
+                view->UpdateLevelGauge();
+        });
     }
 
     void InGameView::Close()

@@ -5,6 +5,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/UrlOpener.h"
 #include "fx/HapticManager.h"
+#include "fx/SoundManager.h"
 #include "ui/ChildPart.h"
 #include "ui/ToggleButton.h"
 
@@ -13,7 +14,6 @@ namespace Vexa::UI
     void SettingsPopUp::Awake()
     {
         PopUp::Awake();
-        m_hasSoundButton = false;
 
         if (engine::GameObject* sound = ChildObject(*this, "Content/SoundToggle"))
         {
@@ -55,12 +55,23 @@ namespace Vexa::UI
     void SettingsPopUp::RefreshDisplay()
     {
         Vexa::Core::SaveManager* save = Vexa::Core::SaveManager::Instance();
-        ToggleButton* toggle = m_hapticsToggle.Get();
-        if (save && toggle)
-            toggle->SetSelected(save->GetHapticsEnabled());
+        if (!save)
+            return;
+        if (ToggleButton* sound = m_soundToggle.Get())
+            sound->SetSelected(save->GetSoundEnabled());
+        if (ToggleButton* haptics = m_hapticsToggle.Get())
+            haptics->SetSelected(save->GetHapticsEnabled());
     }
 
-    void SettingsPopUp::OnToggleSound(bool enabled) { (void)enabled; }
+    void SettingsPopUp::OnToggleSound(bool enabled)
+    {
+        if (!m_applyToggles)
+            return;
+        if (Vexa::FX::SoundManager* sounds = Vexa::FX::SoundManager::Instance())
+            sounds->SetSoundActive(enabled);
+        if (Vexa::Core::SaveManager* save = Vexa::Core::SaveManager::Instance())
+            save->SetSoundEnabled(enabled);
+    }
 
     void SettingsPopUp::OnToggleHaptics(bool enabled)
     {

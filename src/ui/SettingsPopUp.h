@@ -10,10 +10,10 @@ namespace Vexa::UI
 {
     class ToggleButton;
 
-    /// The settings pop-up: a haptics toggle ("Content/HapticsToggle") that switches and stores the
-    /// haptics setting, a support button ("Content/SupportButton") shown when a support address is
-    /// set, and a sound toggle and a consent button that are never shown. Each opening shows the
-    /// stored haptics setting on the toggle.
+    /// The settings pop-up: a sound toggle ("Content/SoundToggle") and a haptics toggle
+    /// ("Content/HapticsToggle") that each switch and store their setting, a support button
+    /// ("Content/SupportButton") shown when a support address is set, and a consent button that is
+    /// never shown. Each opening shows the stored settings on the toggles.
     ///
     /// The toggles' own creation raises their change event with true; the pop-up applies toggle
     /// changes only from its first opening on, so creating the toggle never touches the stored
@@ -25,9 +25,9 @@ namespace Vexa::UI
         void OnDestroy() override;
         /// The pop-up's opening, then `RefreshDisplay`.
         void Open() override;
-        /// Shows the stored haptics setting on the haptics toggle, without animation.
+        /// Shows the stored sound and haptics settings on their toggles, without animation.
         void RefreshDisplay();
-        /// Handler of the sound toggle: nothing.
+        /// Handler of the sound toggle: switches the sound and stores the choice.
         void OnToggleSound(bool enabled);
         /// Handler of the haptics toggle: switches the haptics and stores the choice.
         void OnToggleHaptics(bool enabled);
@@ -44,12 +44,13 @@ namespace Vexa::UI
         static void Reflect(engine::TypeBuilder<B>& b)
         {
             PopUp::Reflect(b);
+            b.Field("m_hasSoundButton", &SettingsPopUp::m_hasSoundButton);
             b.Field("m_hasHapticsButton", &SettingsPopUp::m_hasHapticsButton);
             b.Field("m_supportURL", &SettingsPopUp::m_supportURL);
         }
 
     private:
-        /// Cleared on creation whatever the content says: the sound toggle is never shown.
+        /// Whether the sound toggle is shown. [Default: true]
         bool m_hasSoundButton = true;
         /// Whether the haptics toggle is shown. [Default: true]
         bool m_hasHapticsButton = true;

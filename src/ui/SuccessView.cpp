@@ -4,6 +4,7 @@
 #include "core/StateManager.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
+#include "fx/SoundManager.h"
 #include "ui/ChildPart.h"
 
 namespace Vexa::UI
@@ -20,6 +21,7 @@ namespace Vexa::UI
         // The win is recorded as the screen opens, before its button can be pressed.
         if (Vexa::Core::BaseGameManager* game = Vexa::Core::BaseGameManager::Instance())
             game->CompleteLevel(true);
+        Vexa::FX::PlaySound("win");
         if (engine::Button* next = m_nextButton.Get())
             next->GetGameObject().SetActive(m_showUI);
     }

@@ -1,5 +1,7 @@
 #include "ui/ToggleButton.h"
 
+#include "fx/SoundManager.h"
+
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -29,6 +31,8 @@ namespace Vexa::UI
         m_selected = !m_selected;
         AnimateToggle();
         NotifyChanged();
+        // After the change, so that switching sound on is heard and switching it off is not.
+        Vexa::FX::PlaySound("ui-toggle");
     }
 
     void ToggleButton::OnPointerClick(const engine::PointerEventData& eventData)

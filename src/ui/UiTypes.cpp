@@ -1,3 +1,4 @@
+#include "ui/ButtonSound.h"
 #include "ui/UiTypes.h"
 
 #include "engine/scene/Reflection.h"
@@ -46,6 +47,7 @@ void RegisterUiTypes()
     r.RegisterComponent<SettingsView>("SettingsView");
     r.RegisterComponent<SettingsButton>("SettingsButton");
     r.RegisterComponent<ToggleButton>("ToggleButton");
+    r.RegisterComponent<ButtonSound>("ButtonSound");
     r.RegisterComponent<SafeAreaRectTransform>("SafeAreaRectTransform");
     r.RegisterComponent<UIBouncingScale>("UIBouncingScale");
     r.RegisterComponent<UIParticleTargetFollow>("UIParticleTargetFollow");

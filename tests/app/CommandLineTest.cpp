@@ -1,7 +1,11 @@
+#include "engine/prefs/PreferenceStore.h"
 #include "engine/render/PixelBuffer.h"
 #include "engine/render/Png.h"
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <unistd.h>
 
 #include <sys/wait.h>
 
@@ -11,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -347,6 +353,69 @@ TEST_F(CommandLineTest, AutoplayWithTheSameSeedPlaysTheSameRun)
 
 namespace
 {
+    /// Every "sound" line of an events log as (id, played).
+    std::vector<std::pair<std::string, bool>> SoundEvents(const std::string& log)
+    {
+        std::vector<std::pair<std::string, bool>> sounds;
+        std::istringstream in(log);
+        for (std::string line; std::getline(in, line);)
+        {
+            if (line.find(R"("event":"sound")") == std::string::npos)
+                continue;
+            const size_t id = line.find(R"("id":")") + 6;
+            sounds.emplace_back(line.substr(id, line.find('"', id) - id),
+                                line.find(R"("played":true)") != std::string::npos);
+        }
+        return sounds;
+    }
+
+    bool Played(const std::vector<std::pair<std::string, bool>>& sounds, const std::string& id)
+    {
+        for (const auto& [name, played] : sounds)
+        {
+            if (name == id && played)
+                return true;
+        }
+        return false;
+    }
+}
+
+TEST_F(CommandLineTest, SoundToggleIsStoredAndRestoredAcrossARestart)
+{
+    // The launch button, then the settings button at the top right of the in-game screen, then the
+    // sound toggle, the first row of the settings pop-up.
+    fs::path script = m_tmp / "sound.txt";
+    std::ofstream(script) << "40 click 540 380\n140 click 975 1815\n200 click 540 1065\n";
+
+    fs::path events = m_tmp / "first.jsonl";
+    RunResult r = RunSpellsling("run --headless --frames 240 --script '" + script.string() + "' " + Common() +
+                                " --events '" + events.string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    auto sounds = SoundEvents(ReadFile(events));
+    EXPECT_TRUE(Played(sounds, "music-loop"));
+    EXPECT_TRUE(Played(sounds, "ui-press")) << "the buttons are heard while sound is on";
+    EXPECT_FALSE(Played(sounds, "ui-toggle")) << "switching sound off is the last thing heard of it";
+    {
+        engine::PreferenceStore store = engine::PreferenceStore::Open(m_data);
+        EXPECT_EQ(store.GetInt("SoundEnabled", -1), 0);
+    }
+
+    // Started again, the game is silent from the first frame; the same clicks turn sound back on.
+    events = m_tmp / "second.jsonl";
+    r = RunSpellsling("run --headless --frames 240 --script '" + script.string() + "' " + Common() + " --events '" +
+                      events.string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    sounds = SoundEvents(ReadFile(events));
+    ASSERT_FALSE(sounds.empty());
+    EXPECT_FALSE(Played(sounds, "ui-press")) << "nothing plays while sound is off";
+    EXPECT_TRUE(Played(sounds, "ui-toggle")) << "the toggle showed off, so the click switched sound on";
+    EXPECT_TRUE(Played(sounds, "music-loop")) << "and the music came back";
+    engine::PreferenceStore store = engine::PreferenceStore::Open(m_data);
+    EXPECT_EQ(store.GetInt("SoundEnabled", -1), 1);
+}
+
+namespace
+{
     // One abusive command line: `{data}`, `{tmp}` and `{script}` stand for the test's data folder,
     // its scratch folder and a script file written from `Script`.
     struct BadCommandLine
@@ -487,6 +556,137 @@ INSTANTIATE_TEST_SUITE_P(
                       "{\"prefab\": \"" + std::string(400, 'g') + "\"}", "a name longer than 200 characters"},
         BrokenContent{"NoMainScene", "scenes/main.json", "", "", "scenes/main.json: missing"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+namespace
+{
+    // Runs SQL straight on a store file; returns the first column of the first row, if any.
+    std::string Sql(const fs::path& file, const std::string& sql)
+    {
+        sqlite3* db = nullptr;
+        std::string first;
+        if (sqlite3_open(file.string().c_str(), &db) == SQLITE_OK)
+        {
+            sqlite3_exec(
+                db, sql.c_str(),
+                [](void* out, int columns, char** values, char**) {
+                    auto* text = static_cast<std::string*>(out);
+                    if (text->empty() && columns > 0 && values[0])
+                        *text = values[0];
+                    return 0;
+                },
+                &first, nullptr);
+        }
+        sqlite3_close(db);
+        return first;
+    }
+
+    const char* const c_Table = "PRAGMA journal_mode=WAL;"
+                                "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL, value NOT NULL);";
+
+    // A saved store damaged by hand, the line the run must log about it, and the stored "Level"
+    // row (type and value) that must still be in the file after the run.
+    struct DamagedStore
+    {
+        const char* Name;
+        std::string Rows;
+        std::string Expected;
+        std::string LevelRowAfter;
+        bool CopyKept = false;
+    };
+
+    class DamagedStoreTest : public CommandLineTest, public ::testing::WithParamInterface<DamagedStore>
+    {
+    protected:
+        std::vector<fs::path> Copies() const
+        {
+            std::vector<fs::path> found;
+            for (const auto& e : fs::directory_iterator(m_data))
+            {
+                const std::string name = e.path().filename().string();
+                if (name.rfind("prefs.sqlite.corrupt-", 0) == 0 && name.find("-wal") == std::string::npos &&
+                    name.find("-shm") == std::string::npos)
+                    found.push_back(e.path());
+            }
+            return found;
+        }
+    };
+}
+
+// Each store once lost a player's progress without a word: wiped, or "Level" overwritten with 1.
+TEST_P(DamagedStoreTest, KeepsTheDataAndSaysWhatItFound)
+{
+    const DamagedStore& c = GetParam();
+    fs::create_directories(m_data);
+    Sql(m_data / "prefs.sqlite", c_Table + c.Rows);
+    RunResult r = RunSpellsling("run --headless --frames 5 " + Common());
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_NE(r.Output.find(c.Expected), std::string::npos) << r.Output;
+    const std::vector<fs::path> copies = Copies();
+    if (c.CopyKept)
+    {
+        // The copy holds the player's level as it was, whatever became of the store.
+        ASSERT_EQ(copies.size(), 1u) << r.Output;
+        EXPECT_EQ(Sql(copies[0], "SELECT type || ' ' || value FROM prefs WHERE key = 'Level'"), "int 7");
+        EXPECT_NE(r.Output.find(copies[0].filename().string()), std::string::npos) << r.Output;
+    }
+    else
+    {
+        EXPECT_TRUE(copies.empty()) << r.Output;
+        EXPECT_EQ(Sql(m_data / "prefs.sqlite", "SELECT type || ' ' || quote(value) FROM prefs WHERE key = 'Level'"),
+                  c.LevelRowAfter);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, DamagedStoreTest,
+    ::testing::Values(
+        DamagedStore{"VersionOfAnotherType", "INSERT INTO prefs VALUES('v', 'int', 1), ('Level', 'int', 7);",
+                     "the save version \"v\" holds an int instead of text, so the store is cleared; a copy is kept as", "", true},
+        DamagedStore{"VersionThatCannotBeRead", "INSERT INTO prefs VALUES('v', 'string', X'00'), ('Level', 'int', 7);",
+                     "the save version \"v\" cannot be read, so the store is cleared; a copy is kept as", "", true},
+        DamagedStore{"VersionMissingBesideOtherKeys", "INSERT INTO prefs VALUES('Level', 'int', 7);",
+                     "\"v\" is missing from a store that holds other keys, so the store is cleared", "", true},
+        DamagedStore{"LevelAsText", "INSERT INTO prefs VALUES('v', 'string', '1.0'), ('Level', 'string', '7');",
+                     "\"Level\" holds text where a number is expected; its default is used and the stored value is kept",
+                     "string '7'"},
+        DamagedStore{"LevelAsReal", "INSERT INTO prefs VALUES('v', 'string', '1.0'), ('Level', 'int', 7.0);",
+                     "key 'Level' cannot be read (type 'int' but its value is not a 32-bit integer)", "int 7.0"},
+        DamagedStore{"LevelAsBlob", "INSERT INTO prefs VALUES('v', 'string', '1.0'), ('Level', 'int', X'07');",
+                     "\"Level\" cannot be read; its default is used", "int X'07'"},
+        DamagedStore{"LevelBeyond32Bits", "INSERT INTO prefs VALUES('v', 'string', '1.0'), ('Level', 'int', 4294967303);",
+                     "key 'Level' cannot be read", "int 4294967303"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A store that can be read but not written: the progress is played, the file is left as it was,
+// and the run says that changes will not be kept. The shared-memory file that SQLite needs beside
+// a store being written is taken by a folder here, which blocks writing even for root.
+TEST_F(CommandLineTest, StoreThatCannotBeWrittenIsStillReadAndLeftAsItWas)
+{
+    fs::create_directories(m_data);
+    Sql(m_data / "prefs.sqlite", std::string(c_Table) + "INSERT INTO prefs VALUES('v', 'string', '1.0'), ('Level', 'int', 7);");
+    fs::create_directory(m_data / "prefs.sqlite-shm");
+    RunResult r = RunSpellsling("autoplay --levels 1 --policy win --seed 1 " + Common());
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_NE(r.Output.find("level 7: won in "), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("the saved progress is read from it, but changes will not be kept"), std::string::npos)
+        << r.Output;
+    fs::remove(m_data / "prefs.sqlite-shm");
+    EXPECT_EQ(Sql(m_data / "prefs.sqlite", "SELECT value FROM prefs WHERE key = 'Level'"), "7");
+}
+
+TEST_F(CommandLineTest, ReadOnlyDataFolderIsStillReadForAPlayerWithoutRoot)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into a read-only folder; the folder-taken case above covers root";
+    fs::create_directories(m_data);
+    Sql(m_data / "prefs.sqlite", std::string(c_Table) + "INSERT INTO prefs VALUES('v', 'string', '1.0'), ('Level', 'int', 7);");
+    fs::permissions(m_data, fs::perms::owner_read | fs::perms::owner_exec);
+    RunResult r = RunSpellsling("autoplay --levels 1 --policy win --seed 1 " + Common());
+    fs::permissions(m_data, fs::perms::owner_all);
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_NE(r.Output.find("level 7: won in "), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("changes will not be kept"), std::string::npos) << r.Output;
+}
 
 // With this seed a random press opens the settings just as the first level is lost: the bot must
 // close them again (the failure screen lies under them) and play on.

@@ -16,6 +16,7 @@ namespace
         std::string Name, World, Level, Sublevel;
         std::optional<bool> Success;
         std::optional<int> Score;
+        int SavedLevelAtCall = 0;
     };
 
     /// The game manager in a scene with the player and a level manager of two assets, the hub's
@@ -27,7 +28,7 @@ namespace
         {
             Torvel::Analytics::Analytics::SetObserver([this](const Torvel::Analytics::HubCall& call) {
                 m_calls.push_back({std::string(call.Call), std::string(call.World), std::string(call.Level),
-                                   std::string(call.Sublevel), call.Success, call.Score});
+                                   std::string(call.Sublevel), call.Success, call.Score, m_save->GetLevel()});
             });
             m_levels = {MakeLevel(), MakeLevel()};
             m_player = AddPlayer();
@@ -124,6 +125,9 @@ TEST_P(CompleteLevelTest, EndIsReportedForTheLevelPlayedThenAWinAdvances)
     EXPECT_EQ(m_calls[0].Sublevel, "");
     EXPECT_EQ(m_calls[0].Score, std::nullopt);
     EXPECT_EQ(m_save->GetLevel(), GetParam().SavedAfter);
+    // Saved before reported: a run killed between the two keeps the win and misses the report,
+    // rather than reporting a win that the store never got.
+    EXPECT_EQ(m_calls[0].SavedLevelAtCall, GetParam().SavedAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(WinAndLoss, CompleteLevelTest, ::testing::Values(Completion{true, 8}, Completion{false, 7}));

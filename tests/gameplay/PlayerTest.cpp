@@ -5,6 +5,7 @@
 #include "engine/nav/NavMeshLink.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -236,32 +237,59 @@ TEST_F(PlayerTest, ReleaseReturnsTheHandWhileTheThrowAnimationPlaysOn)
     EXPECT_NEAR(RotationFromRest(), 0.0f, 0.5f);
 }
 
-TEST_F(PlayerTest, PressRightAfterAReleaseStopsTheHandsReturn)
+namespace
+{
+    /// How a throw's press and release fall in time.
+    enum class TapTiming
+    {
+        /// Pressed and lifted within one frame (a quick tap, or a bot).
+        OneFrame,
+        /// Pressed again right after a release, before the release's return has moved the hand.
+        PressAfterRelease,
+        /// Held down through the whole throw.
+        Held,
+    };
+
+    class PlayerThrowReturn : public PlayerTest, public ::testing::WithParamInterface<TapTiming>
+    {
+    };
+}
+
+TEST_P(PlayerThrowReturn, TheHandLeansTowardsThePressThenComesBackToRestAfterTheThrow)
 {
     Build();
     const engine::Vector2 corner{1080.0f, 1920.0f};
-    Press(corner);
-    Release(corner);
-    Press(corner);
-    const engine::Vector3 leaned = m_hand->GetLocalPosition();
-    Frames(30);
-    ExpectNear(m_hand->GetLocalPosition(), leaned, 1e-5f);
-    EXPECT_GT(engine::math::Distance(leaned, m_rest), 0.5f);
-}
-
-TEST_F(PlayerTest, PressAndReleaseInOneFrameThrowsAndLeavesTheHandLeaned)
-{
-    Build();
     Bullet* bullet = m_player->CurrentBullet();
-    engine::Input::QueuePress({1080.0f, 1920.0f});
-    engine::Input::QueueRelease({1080.0f, 1920.0f});
-    Frames(1);
+    switch (GetParam())
+    {
+    case TapTiming::OneFrame:
+        engine::Input::QueuePress(corner);
+        engine::Input::QueueRelease(corner);
+        Frames(1);
+        break;
+    case TapTiming::PressAfterRelease:
+        Press(corner);
+        Release(corner);
+        Press(corner);
+        break;
+    case TapTiming::Held:
+        Press(corner);
+        break;
+    }
     EXPECT_TRUE(bullet->IsFired());
     const engine::Vector3 leaned = m_hand->GetLocalPosition();
-    Frames(30);
+    EXPECT_GT(engine::math::Distance(leaned, m_rest), 0.5f) << "the hand leans towards the press";
+    // Through the swing it stays leaned towards the press ...
+    Frames(20);
     ExpectNear(m_hand->GetLocalPosition(), leaned, 1e-5f);
-    ExpectNear(leaned - m_rest, {0.486f, 0.864f, 0.0f});
+    // ... and with the return of the arm it is back at rest, the next spell in full view.
+    Frames(25);
+    ExpectNear(m_hand->GetLocalPosition(), m_rest, 1e-4f);
+    EXPECT_NEAR(RotationFromRest(), 0.0f, 0.5f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Timings, PlayerThrowReturn,
+                         ::testing::Values(TapTiming::OneFrame, TapTiming::PressAfterRelease, TapTiming::Held));
 
 namespace
 {
@@ -279,6 +307,29 @@ TEST_P(PlayerOutsideGame, PressesDoNothingOutsideGame)
     EXPECT_EQ(m_player->CurrentBullet(), bullet);
     EXPECT_FALSE(bullet->IsFired());
     EXPECT_EQ(m_hand->GetLocalPosition(), m_rest);
+}
+
+TEST_P(PlayerOutsideGame, TheHandAndTheSpellInItAreHiddenOutsideGameAndShownAgainInIt)
+{
+    Build();
+    auto shown = [this] {
+        int enabled = 0;
+        for (const engine::Renderer* r : m_hand->GetGameObject().GetComponentsInChildren<engine::Renderer>(true))
+            enabled += r->IsEnabled() ? 1 : 0;
+        return enabled;
+    };
+    const int all = static_cast<int>(m_hand->GetGameObject().GetComponentsInChildren<engine::Renderer>(true).size());
+    ASSERT_GT(all, 4) << "the hand's parts and the spell's core";
+    EXPECT_EQ(shown(), all);
+    m_states->ChangeState(GetParam());
+    Frames(1);
+    EXPECT_EQ(shown(), 0);
+    // A spell put in the hand while it is hidden stays hidden with it.
+    m_player->SetNewBullet();
+    EXPECT_EQ(shown(), 0);
+    m_states->ChangeState("game");
+    Frames(1);
+    EXPECT_EQ(shown(), static_cast<int>(m_hand->GetGameObject().GetComponentsInChildren<engine::Renderer>(true).size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(States, PlayerOutsideGame, ::testing::Values("menu", "success", "failed"));

@@ -107,7 +107,7 @@ TEST_F(CanvasContentTest, PressesOnTheInGameScreenGoToTheGameExceptOnTheSettings
     EXPECT_TRUE(engine::UIInput::IsPointerOverUI(CentreOf(Control("InGameView/SafeArea/SettingsButton"))));
 }
 
-TEST_F(CanvasContentTest, SettingsPauseTheGameAnimateTheirPopUpOnRealTimeAndStoreHaptics)
+TEST_F(CanvasContentTest, SettingsPauseTheGameAnimateTheirPopUpOnRealTimeAndStoreTheirSwitches)
 {
     Frames(1);
     m_states->ChangeState("game");
@@ -122,11 +122,13 @@ TEST_F(CanvasContentTest, SettingsPauseTheGameAnimateTheirPopUpOnRealTimeAndStor
     EXPECT_LT(popupGroup->GetAlpha(), 1.0f) << "the appear animation is under way";
     Settle();
     EXPECT_FLOAT_EQ(popupGroup->GetAlpha(), 1.0f) << "and played to its end while paused";
-    EXPECT_FALSE(settings->Popup()->GetTransform().Find("Content/SoundToggle")->GetGameObject().ActiveSelf());
     EXPECT_FALSE(settings->Popup()->GetTransform().Find("Content/ConsentButton")->GetGameObject().ActiveSelf());
 
     ClickOn(Control("SettingsView/PopUp/Content/HapticsToggle"));
     EXPECT_FALSE(m_save->GetHapticsEnabled());
+    EXPECT_TRUE(m_save->GetSoundEnabled());
+    ClickOn(Control("SettingsView/PopUp/Content/SoundToggle"));
+    EXPECT_FALSE(m_save->GetSoundEnabled());
     ClickOn(Control("SettingsView/PopUp/Content/SupportButton"));
     EXPECT_EQ(m_openedUrls, (std::vector<std::string>{"https://support.example.com/spellsling"}));
 

@@ -1,7 +1,9 @@
 #include "support/UiTestSupport.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/haptics/Haptics.h"
 #include "fx/HapticManager.h"
+#include "fx/SoundManager.h"
 
 #include "ui/PopUp.h"
 #include "ui/SettingsButton.h"
@@ -313,19 +315,63 @@ TEST_F(SettingsTest, ClickDuringTheAnimationTurnsBackFromWhereTheLookStands)
     EXPECT_EQ(StoredHaptics(), 1);
 }
 
-TEST_F(SettingsTest, SoundToggleAndConsentButtonAreNeverShown)
+TEST_F(SettingsTest, SoundToggleIsShownAndTheConsentButtonNever)
 {
     ASSERT_EQ(SetFields(*m_popup, R"({"m_supportURL": "https://support.example.org"})"), "");
     Start();
     ClickOn(*m_settingsButton);
 
     engine::Transform& content = *m_popup->GetTransform().Find("Content");
-    EXPECT_FALSE(content.Find("SoundToggle")->GetGameObject().ActiveSelf());
+    EXPECT_TRUE(content.Find("SoundToggle")->GetGameObject().ActiveSelf());
     EXPECT_FALSE(content.Find("ConsentButton")->GetGameObject().ActiveSelf());
     EXPECT_TRUE(content.Find("HapticsToggle")->GetGameObject().ActiveSelf());
     EXPECT_TRUE(content.Find("SupportButton")->GetGameObject().ActiveSelf());
     m_popup->OnRemoveConsentClicked();
     EXPECT_TRUE(m_log.Contains("Consent removal not implemented", engine::LogLevel::Warning));
+}
+
+TEST_F(SettingsTest, SoundToggleCanBeLeftOutByContent)
+{
+    ASSERT_EQ(SetFields(*m_popup, R"({"m_hasSoundButton": false})"), "");
+    Start();
+    ClickOn(*m_settingsButton);
+
+    EXPECT_FALSE(m_popup->GetTransform().Find("Content/SoundToggle")->GetGameObject().ActiveSelf());
+}
+
+TEST_F(SettingsTest, SoundToggleShowsTheStoredSettingAndEachClickSwitchesAndStoresTheSound)
+{
+    engine::Audio::OpenOffline();
+    auto* sounds = GetScene().CreateGameObject("SoundManager")->AddComponent<Vexa::FX::SoundManager>();
+    sounds->SetSoundActive(true);
+    m_save->SetSoundEnabled(false);
+    Start(); // the sound manager applies the saved "off" before its first frame
+    ASSERT_FALSE(engine::Audio::SoundActive());
+
+    ClickOn(*m_settingsButton); // the toggle is created here and raises "on" while it wakes
+    ToggleButton* sound = m_popup->SoundToggle();
+    ASSERT_NE(sound, nullptr);
+    EXPECT_FALSE(sound->Selected());
+    EXPECT_EQ(sound->Background()->GetColor(), c_Off);
+    EXPECT_FALSE(engine::Audio::SoundActive());
+    Frames(32);
+
+    m_engine.GetSystem<engine::UISystem>().UpdateLayout();
+    const engine::Vector2 point = CentreOf(*sound);
+    engine::Input::QueuePress(point);
+    Frames(1);
+    engine::Input::QueueRelease(point);
+    Frames(1);
+    EXPECT_TRUE(sound->Selected());
+    EXPECT_TRUE(engine::Audio::SoundActive());
+    EXPECT_EQ(m_store.GetInt("SoundEnabled", -1), 1);
+
+    sound->Toggle();
+    EXPECT_FALSE(engine::Audio::SoundActive());
+    EXPECT_EQ(m_store.GetInt("SoundEnabled", -1), 0);
+    EXPECT_EQ(m_store.GetInt("HapticsEnabled", -1), 1) << "the haptics setting is its own";
+    engine::Audio::Close();
+    engine::Audio::SetSoundActive(true);
 }
 
 TEST_F(SettingsTest, SupportButtonIsHiddenWithoutAnAddress)

@@ -158,6 +158,7 @@ namespace engine
     PreferenceFile::OpenResult PreferenceFile::Open(std::vector<Row>& outRows)
     {
         outRows.clear();
+        m_unreadable.clear();
         // Every check comes before the first write (the switch to WAL), so a file that fails one is
         // moved aside exactly as it was found.
         OpenResult result = CheckHeader();
@@ -173,7 +174,7 @@ namespace engine
         {
             sqlite3_extended_result_codes(m_db, 1);
             sqlite3_busy_timeout(m_db, c_BusyTimeoutMs);
-            result = CheckIntegrity();
+            result = CheckIntegrity(false);
         }
         if (result.Status == OpenStatus::Ready)
             result = CheckSchema(isNew);
@@ -183,12 +184,104 @@ namespace engine
             result = Prepare();
         if (result.Status == OpenStatus::Ready)
             result = Load(outRows);
+        if (result.Status == OpenStatus::Ready)
+        {
+            // SQLite may open a file that it then cannot write (its shared-memory file cannot be
+            // made, the folder is read-only): taking the write lock once tells before play does.
+            int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK)
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            else
+            {
+                result = Failure(rc, "cannot write to the file");
+                result.Status = OpenStatus::Unavailable;
+            }
+        }
         if (result.Status != OpenStatus::Ready)
         {
             outRows.clear();
             Close();
         }
         return result;
+    }
+
+    PreferenceFile::OpenResult PreferenceFile::ReadOnly(std::vector<Row>& outRows)
+    {
+        outRows.clear();
+        m_unreadable.clear();
+        OpenResult result = CheckHeader();
+        if (result.Status != OpenStatus::Ready)
+            return result;
+        // "immutable" reads the main file alone; a write-ahead log left by a killed run is then not
+        // seen, which loses nothing on disk since nothing is written.
+        std::string uri = "file:";
+        for (char c : m_pathText)
+        {
+            // The characters that end or escape a file name in a URI.
+            if (c == '%' || c == '?' || c == '#')
+            {
+                static const char* const c_Hex = "0123456789ABCDEF";
+                uri += '%';
+                uri += c_Hex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+                uri += c_Hex[static_cast<unsigned char>(c) & 0xF];
+            }
+            else
+                uri += c;
+        }
+        uri += "?immutable=1";
+        const std::pair<const char*, int> ways[] = {
+            {m_pathText.c_str(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX},
+            {uri.c_str(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI},
+        };
+        for (const auto& [name, flags] : ways)
+        {
+            Close();
+            int rc = sqlite3_open_v2(name, &m_db, flags, nullptr);
+            if (rc != SQLITE_OK)
+            {
+                result = Failure(rc, "cannot open the file to read it");
+                continue;
+            }
+            sqlite3_extended_result_codes(m_db, 1);
+            sqlite3_busy_timeout(m_db, c_BusyTimeoutMs);
+            bool isNew = false;
+            result = CheckIntegrity(true);
+            if (result.Status == OpenStatus::Ready)
+                result = CheckSchema(isNew);
+            if (result.Status == OpenStatus::Ready && !isNew)
+                result = Load(outRows);
+            if (result.Status == OpenStatus::Ready)
+                break;
+            outRows.clear();
+            m_unreadable.clear();
+        }
+        Close();
+        return result;
+    }
+
+    bool PreferenceFile::CopyTo(const std::filesystem::path& destination, std::string& error)
+    {
+        if (!m_db)
+        {
+            error = "the file is not open";
+            return false;
+        }
+        // VACUUM INTO writes a consistent copy through SQLite itself, log included, into a new file.
+        sqlite3_stmt* statement = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, "VACUUM INTO ?1", -1, &statement, nullptr);
+        const std::string target = destination.string();
+        if (rc == SQLITE_OK)
+        {
+            sqlite3_bind_text(statement, 1, target.c_str(), static_cast<int>(target.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_step(statement);
+        }
+        sqlite3_finalize(statement);
+        if (rc != SQLITE_DONE && rc != SQLITE_OK)
+        {
+            error = sqlite3_errmsg(m_db);
+            return false;
+        }
+        return true;
     }
 
     PreferenceFile::OpenResult PreferenceFile::Failure(int code, std::string_view what) const
@@ -220,7 +313,7 @@ namespace engine
         return {};
     }
 
-    PreferenceFile::OpenResult PreferenceFile::CheckIntegrity()
+    PreferenceFile::OpenResult PreferenceFile::CheckIntegrity(bool readOnly)
     {
         // The store is a few pages, so a full structural check at open costs little and catches
         // damage before a read in the middle of play would.
@@ -237,7 +330,7 @@ namespace engine
             finding = finding.substr(0, finding.find('\n'));
             return {OpenStatus::Damaged, "integrity check failed: " + std::string(finding)};
         }
-        if (sqlite3_db_readonly(m_db, "main") == 1)
+        if (!readOnly && sqlite3_db_readonly(m_db, "main") == 1)
             return {OpenStatus::Unavailable, "the file is read-only"};
         return {};
     }
@@ -333,7 +426,9 @@ namespace engine
                 outRows.push_back({std::string(key), std::move(value)});
                 return;
             }
-            Log::Error("[PreferenceStore] '" + m_pathText + "': key '" + std::string(key) + "' skipped: " + problem);
+            m_unreadable.emplace_back(key);
+            Log::Error("[PreferenceStore] '" + m_pathText + "': key '" + std::string(key) + "' cannot be read (" + problem +
+                       "); it is kept in the file until the game writes that key");
         });
         if (rc != SQLITE_DONE)
             return Failure(rc, "cannot read table 'prefs'");
@@ -404,16 +499,23 @@ namespace engine
         }
     }
 
+    std::filesystem::path PreferenceFile::AsideName(const std::filesystem::path& path)
+    {
+        std::string base = path.string() + ".corrupt-" + UtcStamp();
+        std::filesystem::path name = base;
+        std::error_code ec;
+        // Two recoveries within one second must not overwrite the first one's evidence.
+        for (int n = 2; std::filesystem::exists(name, ec) && n < 1000; ++n)
+            name = base + "-" + std::to_string(n);
+        return name;
+    }
+
     PreferenceFile::MoveResult PreferenceFile::MoveAside(const std::filesystem::path& path)
     {
         namespace fs = std::filesystem;
         MoveResult result;
-        std::string base = path.string() + ".corrupt-" + UtcStamp();
-        result.Destination = base;
+        result.Destination = AsideName(path);
         std::error_code ec;
-        // Two recoveries within one second must not overwrite the first one's evidence.
-        for (int n = 2; fs::exists(result.Destination, ec) && n < 1000; ++n)
-            result.Destination = base + "-" + std::to_string(n);
 
         fs::rename(path, result.Destination, ec);
         if (ec)

@@ -59,6 +59,17 @@ namespace engine
         /// every valid row into `outRows` (rows of an unknown type or a mismatched value are logged
         /// and left out).
         [[nodiscard]] OpenResult Open(std::vector<Row>& outRows);
+        /// Opens the file without ever writing to it (no WAL switch, no table made) and reads its
+        /// rows, for a store whose file or folder cannot be written. Tries a plain read-only open,
+        /// then one that treats the file as unchanging (needed when not even the shared-memory
+        /// file can be made beside it). The connection is closed again before returning.
+        [[nodiscard]] OpenResult ReadOnly(std::vector<Row>& outRows);
+        /// Keys of the rows that `Open` or `ReadOnly` could not read (logged, left in the file).
+        const std::vector<std::string>& UnreadableKeys() const { return m_unreadable; }
+
+        /// Writes a consistent copy of the whole database to `destination` (which must not exist);
+        /// false with `error` when it cannot.
+        bool CopyTo(const std::filesystem::path& destination, std::string& error);
 
         /// Inserts or replaces one key; false (and logged) when the file refused it.
         bool Write(std::string_view key, const PreferenceValue& value);
@@ -72,10 +83,12 @@ namespace engine
         /// Renames a damaged database and its -wal and -shm files to `<name>.corrupt-<UTC stamp>`
         /// (the companions keep their suffix after the new name, so the set still opens together).
         static MoveResult MoveAside(const std::filesystem::path& path);
+        /// A free name `<name>.corrupt-<UTC stamp>[-N]` beside `path`, for a copy or a move.
+        static std::filesystem::path AsideName(const std::filesystem::path& path);
 
     private:
         OpenResult CheckHeader() const;
-        OpenResult CheckIntegrity();
+        OpenResult CheckIntegrity(bool readOnly);
         OpenResult CheckSchema(bool& outIsNew);
         OpenResult Configure(bool isNew);
         OpenResult Prepare();
@@ -92,5 +105,6 @@ namespace engine
         sqlite3_stmt* m_delete = nullptr;
         sqlite3_stmt* m_deleteAll = nullptr;
         sqlite3_stmt* m_checkpoint = nullptr;
+        std::vector<std::string> m_unreadable;
     };
 }

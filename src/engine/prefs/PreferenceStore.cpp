@@ -50,6 +50,13 @@ namespace engine
         }
 
         const std::filesystem::path path = dataFolder / c_FileName;
+        const auto fill = [&store](std::vector<PreferenceFile::Row>& rows, const std::vector<std::string>& unreadable) {
+            store.m_values.reserve(rows.size());
+            for (PreferenceFile::Row& row : rows)
+                store.m_values.emplace(std::move(row.Key), std::move(row.Value));
+            store.m_unreadable.insert(unreadable.begin(), unreadable.end());
+            store.m_emptyAtOpen = store.m_values.empty() && store.m_unreadable.empty();
+        };
         // A second attempt only follows moving a damaged file aside; if the fresh file fails too,
         // the problem is not the old contents and memory is all that is left.
         for (int attempt = 0; attempt < 2; ++attempt)
@@ -59,20 +66,31 @@ namespace engine
             PreferenceFile::OpenResult result = file->Open(rows);
             if (result.Status == PreferenceFile::OpenStatus::Ready)
             {
-                store.m_values.reserve(rows.size());
-                for (PreferenceFile::Row& row : rows)
-                    store.m_values.emplace(std::move(row.Key), std::move(row.Value));
+                fill(rows, file->UnreadableKeys());
                 store.m_file = std::move(file);
                 store.m_filePath = path;
                 return store;
             }
-            file.reset();
 
             if (result.Status == PreferenceFile::OpenStatus::Unavailable || attempt > 0)
             {
+                // A file that cannot be written may still be read: the player's progress is shown
+                // and nothing on disk is touched.
+                std::error_code exists;
+                if (attempt == 0 && std::filesystem::is_regular_file(path, exists) &&
+                    file->ReadOnly(rows).Status == PreferenceFile::OpenStatus::Ready)
+                {
+                    fill(rows, file->UnreadableKeys());
+                    store.m_filePath = path;
+                    store.m_readOnly = true;
+                    Log::Error("[PreferenceStore] " + Quoted(path) + " cannot be written (" + result.Message +
+                               "); the saved progress is read from it, but changes will not be kept");
+                    return store;
+                }
                 Log::Error("[PreferenceStore] cannot use " + Quoted(path) + " (" + result.Message + ")" + c_MemoryOnly);
                 return store;
             }
+            file.reset();
             PreferenceFile::MoveResult moved = PreferenceFile::MoveAside(path);
             if (!moved.Moved)
             {
@@ -84,6 +102,33 @@ namespace engine
                        Quoted(moved.Destination) + " and starting a fresh store");
         }
         return store;
+    }
+
+    std::optional<PreferenceStore::Type> PreferenceStore::TypeOf(std::string_view key) const
+    {
+        const PreferenceValue* value = Find(key);
+        if (!value)
+            return std::nullopt;
+        return static_cast<Type>(value->index());
+    }
+
+    bool PreferenceStore::IsUnreadable(std::string_view key) const { return m_unreadable.find(key) != m_unreadable.end(); }
+
+    bool PreferenceStore::KeepCopy(std::string_view reason)
+    {
+        if (!m_file)
+            return true;
+        const std::filesystem::path destination = PreferenceFile::AsideName(m_filePath);
+        std::string error;
+        if (!m_file->CopyTo(destination, error))
+        {
+            Log::Error("[PreferenceStore] cannot keep a copy of " + Quoted(m_filePath) + " as " + Quoted(destination) +
+                       " (" + error + ")");
+            return false;
+        }
+        Log::Error("[PreferenceStore] " + Quoted(m_filePath) + ": " + std::string(reason) + "; a copy is kept as " +
+                   Quoted(destination));
+        return true;
     }
 
     const PreferenceValue* PreferenceStore::Find(std::string_view key) const
@@ -151,6 +196,9 @@ namespace engine
 
     void PreferenceStore::Write(std::string_view key, PreferenceValue&& value)
     {
+        // The write replaces the row that could not be read, if there was one.
+        if (auto bad = m_unreadable.find(key); bad != m_unreadable.end())
+            m_unreadable.erase(bad);
         auto it = m_values.find(key);
         if (it == m_values.end())
             it = m_values.emplace(std::string(key), std::move(value)).first;
@@ -167,6 +215,8 @@ namespace engine
         auto it = m_values.find(key);
         if (it != m_values.end())
             m_values.erase(it);
+        if (auto bad = m_unreadable.find(key); bad != m_unreadable.end())
+            m_unreadable.erase(bad);
         // The file is asked even when memory had no such key: a row skipped at load as invalid goes too.
         if (m_file)
             m_file->Delete(key);
@@ -175,6 +225,7 @@ namespace engine
     void PreferenceStore::DeleteAll()
     {
         m_values.clear();
+        m_unreadable.clear();
         if (m_file)
             m_file->DeleteAll();
     }

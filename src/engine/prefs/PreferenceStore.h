@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace engine
 {
@@ -20,6 +22,9 @@ namespace engine
     /// allocate. Every write updates that copy and is committed to the file before it returns, so a
     /// killed process loses nothing it was told was written. A damaged file is moved aside and a fresh
     /// store begins; a data folder that cannot be written leaves the store working in memory only.
+    /// A file that can be read but not written (a read-only file or folder, a full disk) is read,
+    /// and the game goes on with what it held while changes stay in memory; a row that cannot be
+    /// read is logged and left in the file until its key is written.
     /// Problems are reported on engine::Log as errors; no call throws or crashes.
     ///
     /// Reading a key as another type than it was stored with: an int read as float is converted; a
@@ -44,8 +49,22 @@ namespace engine
         PreferenceStore& operator=(const PreferenceStore&) = delete;
         ~PreferenceStore();
 
+        /// The type a value is stored with.
+        enum class Type
+        {
+            Int,
+            Float,
+            String,
+        };
+
         /// True when a value of any type is stored under `key`.
         bool HasKey(std::string_view key) const;
+        /// The type of the value under `key`, or nothing when there is none.
+        std::optional<Type> TypeOf(std::string_view key) const;
+        /// True when the file holds a row for `key` that could not be read (see the class notes).
+        bool IsUnreadable(std::string_view key) const;
+        /// True when the file held no row at all when the store was opened (a fresh install).
+        bool WasEmptyAtOpen() const { return m_emptyAtOpen; }
         /// The int stored under `key`, or `defaultValue` when there is none. Never writes.
         int GetInt(std::string_view key, int defaultValue = 0) const;
         /// The float stored under `key`, or `defaultValue` when there is none. Never writes.
@@ -69,8 +88,15 @@ namespace engine
         /// background.
         void Save();
 
-        /// True when the store is backed by a file; false in memory.
+        /// Writes a copy of the file beside it as `prefs.sqlite.corrupt-<UTC stamp>`, before the
+        /// game clears a store it cannot trust; `reason` goes into the log line. True when the copy
+        /// was made, or when clearing cannot touch the file anyway (in memory, read-only).
+        bool KeepCopy(std::string_view reason);
+
+        /// True when the store is backed by a file it writes to; false in memory or read-only.
         bool IsPersistent() const;
+        /// True when the store was read from a file that it cannot write to.
+        bool IsReadOnly() const { return m_readOnly; }
         /// The store's file, or an empty path in memory.
         const std::filesystem::path& FilePath() const { return m_filePath; }
 
@@ -89,5 +115,8 @@ namespace engine
         std::unordered_map<std::string, PreferenceValue, KeyHash, std::equal_to<>> m_values;
         std::unique_ptr<PreferenceFile> m_file;
         std::filesystem::path m_filePath;
+        std::unordered_set<std::string, KeyHash, std::equal_to<>> m_unreadable;
+        bool m_emptyAtOpen = true;
+        bool m_readOnly = false;
     };
 }

@@ -16,9 +16,19 @@ namespace engine
         return glm::lookAtLH(eye, eye + t.Forward(), t.Up());
     }
 
+    float Camera::FieldOfViewFor(float aspect) const
+    {
+        const float fov = math::Clamp(m_fieldOfView, 1.0f, 179.0f);
+        if (m_minimumAspect <= 0.0f || aspect <= 0.0f || aspect >= m_minimumAspect)
+            return fov;
+        // Same horizontal half-width on the narrower picture: tan(v' / 2) * aspect = tan(v / 2) * minimum.
+        const float half = std::atan(std::tan(fov * 0.5f * math::c_Deg2Rad) * m_minimumAspect / aspect);
+        return math::Clamp(2.0f * half * math::c_Rad2Deg, 1.0f, 179.0f);
+    }
+
     Matrix4 Camera::ProjectionMatrix(float aspect) const
     {
-        const float fov = math::Clamp(m_fieldOfView, 1.0f, 179.0f) * math::c_Deg2Rad;
+        const float fov = FieldOfViewFor(aspect) * math::c_Deg2Rad;
         const float nearPlane = std::max(m_nearClipPlane, 1e-4f);
         const float farPlane = std::max(m_farClipPlane, nearPlane * 1.001f);
         return glm::perspectiveLH_NO(fov, aspect > 0.0f ? aspect : 1.0f, nearPlane, farPlane);

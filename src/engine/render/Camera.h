@@ -25,6 +25,14 @@ namespace engine
         /// Vertical field of view. [Units: degrees] [Range: 1 to 179] [Default: 60]
         float GetFieldOfView() const { return m_fieldOfView; }
         void SetFieldOfView(float degrees) { m_fieldOfView = degrees; }
+        /// The narrowest picture, width / height, whose width the view still fills at
+        /// `m_fieldOfView`: on a narrower one the vertical field of view opens up so that the view
+        /// keeps that width, and what a 9:16 phone sees stays in sight on a taller one. 0 keeps the
+        /// vertical field of view on every shape. [Range: 0 or more] [Default: 0]
+        float GetMinimumAspect() const { return m_minimumAspect; }
+        void SetMinimumAspect(float aspect) { m_minimumAspect = aspect; }
+        /// The vertical field of view used for a picture of `aspect` = width / height. [Units: degrees]
+        float FieldOfViewFor(float aspect) const;
         /// [Units: m] [Default: 0.3]
         float GetNearClipPlane() const { return m_nearClipPlane; }
         void SetNearClipPlane(float distance) { m_nearClipPlane = distance; }
@@ -80,6 +88,7 @@ namespace engine
         static void Reflect(TypeBuilder<Camera>& b)
         {
             b.Field("m_fieldOfView", &Camera::m_fieldOfView);
+            b.Field("m_minimumAspect", &Camera::m_minimumAspect);
             b.Field("m_nearClipPlane", &Camera::m_nearClipPlane);
             b.Field("m_farClipPlane", &Camera::m_farClipPlane);
             b.Field("m_clearFlags", &Camera::m_clearFlags);
@@ -91,6 +100,7 @@ namespace engine
 
     private:
         float m_fieldOfView = 60.0f;
+        float m_minimumAspect = 0.0f;
         float m_nearClipPlane = 0.3f;
         float m_farClipPlane = 1000.0f;
         CameraClearFlags m_clearFlags = CameraClearFlags::Skybox;

@@ -15,11 +15,24 @@ namespace engine
         Unlit,
     };
 
+    /// A pattern laid over a lit surface in world space, so neighbouring meshes line up.
+    enum class MaterialPattern
+    {
+        /// The colour alone.
+        None,
+        /// Square flagstones of `PatternScale` metres with darker joints, and a trim along the
+        /// mesh's outer edge in x and z, so that an arena reads as one floor with a border.
+        Tiles,
+        /// Moving ripples and the sun's glitter.
+        Water,
+    };
+
     /// The look of a mesh: a base colour, an emissive colour added on top, optional transparency (the
     /// colour's alpha) and lit or unlit shading. Authored in content/materials/NAME.json:
     ///
     ///     {"type": "Material", "Color": "#88AA55", "Emission": "#000000",
-    ///      "Transparent": false, "Shading": "Lit"}
+    ///      "Transparent": false, "Shading": "Lit", "Pattern": "Tiles", "PatternScale": 2.5,
+    ///      "Rim": 0.4}
     ///
     /// Every member is optional; the defaults are an opaque white lit surface.
     class Material final : public Asset
@@ -41,6 +54,19 @@ namespace engine
         MaterialShading GetShading() const { return m_shading; }
         void SetShading(MaterialShading shading) { m_shading = shading; }
 
+        /// [Default: None]
+        MaterialPattern GetPattern() const { return m_pattern; }
+        void SetPattern(MaterialPattern pattern) { m_pattern = pattern; }
+        /// Size of one tile or ripple of the pattern. [Units: m] [Range: above 0] [Default: 2]
+        float GetPatternScale() const { return m_patternScale; }
+        void SetPatternScale(float scale) { m_patternScale = scale; }
+        /// Strength of the light on the outline facing away from the camera, which separates a
+        /// figure from what lies behind it. [Range: 0 to 2] [Default: 0.25]
+        float GetRim() const { return m_rim; }
+        void SetRim(float rim) { m_rim = rim; }
+
+        bool OnLoaded(std::string& error) override;
+
         /// The material of renderers that name none: opaque white, lit.
         static const Material& Default();
 
@@ -50,6 +76,9 @@ namespace engine
             b.Field("Emission", &Material::m_emission);
             b.Field("Transparent", &Material::m_transparent);
             b.Field("Shading", &Material::m_shading);
+            b.Field("Pattern", &Material::m_pattern);
+            b.Field("PatternScale", &Material::m_patternScale);
+            b.Field("Rim", &Material::m_rim);
         }
 
     private:
@@ -57,5 +86,8 @@ namespace engine
         Color m_emission = Color::Black();
         bool m_transparent = false;
         MaterialShading m_shading = MaterialShading::Lit;
+        MaterialPattern m_pattern = MaterialPattern::None;
+        float m_patternScale = 2.0f;
+        float m_rim = 0.25f;
     };
 }

@@ -15,11 +15,13 @@
 #include "engine/render/detail/FontLocator.h"
 #include "engine/render/detail/FrameBuilder.h"
 #include "engine/render/detail/GlDevice.h"
+#include "engine/time/Time.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/UISystem.h"
 #include "engine/scene/StableSort.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine
 {
@@ -41,6 +43,8 @@ namespace engine
 
         std::shared_ptr<SkyMaterial> Sky;
         bool Fog = true;
+        bool Shadows = true;
+        int Samples = 4;
         std::shared_ptr<RenderTexture> Active;
 
         detail::CameraFrame Frame;
@@ -71,6 +75,8 @@ namespace engine
             s.SkinnedRenderers = &SkinnedRenderers;
             s.Sky = Sky.get();
             s.Fog = Fog;
+            s.Shadows = Shadows;
+            s.Time = static_cast<float>(std::fmod(Time::RealTime(), 3600.0));
             s.ParticleSources = &ParticleSources;
             s.TextSources = &TextSources;
             s.EffectsScene = &Engine::Get().GetScene();
@@ -119,6 +125,7 @@ namespace engine
                 instance.Model[3] = Vector4(sphere.Center, 1.0f);
                 instance.Tint = {sphere.Tint.r, sphere.Tint.g, sphere.Tint.b, 1.0f};
                 instance.Emission = {0.0f, 0.0f, 0.0f, 0.0f};
+                instance.Surface = {0.0f, 1.0f, 0.0f, 0.0f};
                 Frame.Opaque[static_cast<size_t>(PrimitiveType::Sphere)].push_back(instance);
             }
         }
@@ -205,6 +212,10 @@ namespace engine
             }
             if (!fontError.empty())
                 Log::Warning("[Render] text is not drawn: " + fontError);
+            std::string displayError;
+            if (!device->LoadDisplayFont(detail::LocateDisplayFont(), displayError))
+                Log::Warning("[Render] titles use the body font: " + displayError);
+            device->SetSamples(Samples);
             Device = std::move(device);
             return true;
         }
@@ -312,6 +323,7 @@ namespace engine
                 {
                     s.Device->BindDefault(width, height);
                     s.DrawScene(width, height);
+                    s.Device->ResolveDefault();
                     s.Surface->Present();
                 }
             }
@@ -520,6 +532,28 @@ namespace engine
     void RenderSystem::SetFogEnabled(bool enabled)
     {
         m_impl->Fog = enabled;
+    }
+
+    bool RenderSystem::ShadowsEnabled() const
+    {
+        return m_impl->Shadows;
+    }
+
+    void RenderSystem::SetShadowsEnabled(bool enabled)
+    {
+        m_impl->Shadows = enabled;
+    }
+
+    int RenderSystem::Samples() const
+    {
+        return m_impl->Device ? m_impl->Device->Samples() : m_impl->Samples;
+    }
+
+    void RenderSystem::SetSamples(int samples)
+    {
+        m_impl->Samples = std::clamp(samples, 1, 16);
+        if (m_impl->Device && m_impl->MakeCurrent())
+            m_impl->Device->SetSamples(m_impl->Samples);
     }
 
     const RenderStats& RenderSystem::LastStats() const

@@ -100,6 +100,14 @@ namespace engine
         bool FogEnabled() const;
         void SetFogEnabled(bool enabled);
 
+        /// The sun casts shadows. [Default: true]
+        bool ShadowsEnabled() const;
+        void SetShadowsEnabled(bool enabled);
+        /// Samples per pixel of the pictures drawn, for smooth edges; the device may offer fewer
+        /// (then it reports what it uses). [Range: 1 to 16] [Default: 4]
+        int Samples() const;
+        void SetSamples(int samples);
+
         /// What the last drawing of the scene handled.
         const RenderStats& LastStats() const;
 

@@ -25,6 +25,9 @@ namespace engine
                                                               {"SolidColor", CameraClearFlags::SolidColor},
                                                               {"Depth", CameraClearFlags::Depth}});
         r.RegisterEnum<MaterialShading>("MaterialShading", {{"Lit", MaterialShading::Lit}, {"Unlit", MaterialShading::Unlit}});
+        r.RegisterEnum<MaterialPattern>("MaterialPattern", {{"None", MaterialPattern::None},
+                                                            {"Tiles", MaterialPattern::Tiles},
+                                                            {"Water", MaterialPattern::Water}});
         r.RegisterAsset<Material>("Material");
         r.RegisterAsset<SkyMaterial>("SkyMaterial");
         r.RegisterComponent<Camera>("Camera");

@@ -22,7 +22,7 @@ namespace engine
         /// [Default: white]
         const Color& GetColor() const { return m_color; }
         void SetColor(const Color& color) { m_color = color; }
-        /// Kept for content; the renderer draws no shadows. [Default: true]
+        /// Throws a shadow from the sun onto what lies behind it. [Default: true]
         bool GetCastShadows() const { return m_castShadows; }
         void SetCastShadows(bool cast) { m_castShadows = cast; }
 

@@ -5,6 +5,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine
@@ -13,8 +14,12 @@ namespace engine
     {
         if (width <= 0 || height <= 0 || m_referenceResolution.x <= 0.0f || m_referenceResolution.y <= 0.0f)
             return 1.0f;
-        const float logWidth = std::log2(static_cast<float>(width) / m_referenceResolution.x);
-        const float logHeight = std::log2(static_cast<float>(height) / m_referenceResolution.y);
+        const float widthRatio = static_cast<float>(width) / m_referenceResolution.x;
+        const float heightRatio = static_cast<float>(height) / m_referenceResolution.y;
+        if (m_scaleMode == CanvasScaleMode::Expand)
+            return std::min(widthRatio, heightRatio);
+        const float logWidth = std::log2(widthRatio);
+        const float logHeight = std::log2(heightRatio);
         return std::exp2(math::LerpUnclamped(logWidth, logHeight, math::Clamp01(m_matchWidthOrHeight)));
     }
 

@@ -244,14 +244,17 @@ namespace engine
         if (settings.Resizable)
             flags |= SDL_WINDOW_RESIZABLE;
         Impl& s = *m_impl;
+        const int minWidth = std::max(settings.MinWidth, 1);
+        const int minHeight = std::max(settings.MinHeight, 1);
         s.Handle = SDL_CreateWindow(settings.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    std::max(settings.Width, 1), std::max(settings.Height, 1), flags);
+                                    std::max(settings.Width, minWidth), std::max(settings.Height, minHeight), flags);
         if (!s.Handle)
         {
             error = std::string("the window cannot open: ") + SDL_GetError();
             SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
             return false;
         }
+        SDL_SetWindowMinimumSize(s.Handle, minWidth, minHeight);
         s.Context = SDL_GL_CreateContext(s.Handle);
         if (!s.Context)
         {

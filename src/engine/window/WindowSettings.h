@@ -11,6 +11,11 @@ namespace engine
         /// Client area. [Units: px] [Default: 540 x 960]
         int Width = 540;
         int Height = 960;
+        /// Smallest client area the player can drag the window to: below it the smallest text of
+        /// the screens (scaled by the shorter side) grows unreadable. A larger size asked for opens
+        /// at the minimum. [Units: px] [Default: 360 x 480]
+        int MinWidth = 360;
+        int MinHeight = 480;
         /// Wait for the display's refresh when showing a frame. [Default: true]
         bool VSync = true;
         /// [Default: true]

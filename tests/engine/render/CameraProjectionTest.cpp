@@ -84,6 +84,31 @@ TEST_F(CameraProjection, FieldOfViewIsVerticalAndInDegrees)
     EXPECT_NEAR(p.x, c_W * 0.5f, 0.5f);
 }
 
+// A point on the right edge of a 9:16 picture at 60 degrees stays on the right edge of every
+// narrower picture, and a wider picture keeps the 60 degrees (and shows more at the sides).
+TEST_F(CameraProjection, MinimumAspectKeepsTheWidthOfTheViewOnNarrowerPictures)
+{
+    Camera& camera = AddCamera({0, 0, 0});
+    camera.SetFieldOfView(60.0f);
+    camera.SetMinimumAspect(9.0f / 16.0f);
+    const float halfWidth = std::tan(30.0f * engine::math::c_Deg2Rad) * 9.0f / 16.0f;
+    const Vector3 edge(halfWidth * 5.0f, 0.0f, 5.0f);
+    for (const auto& [w, h] : {std::pair{1080, 1920}, std::pair{1170, 2532}, std::pair{600, 2000}})
+    {
+        const Vector3 p = camera.WorldToScreenPoint(edge, w, h);
+        EXPECT_NEAR(p.x, static_cast<float>(w), 0.5f) << w << " x " << h;
+        EXPECT_NEAR(p.y, h * 0.5f, 0.5f) << w << " x " << h;
+    }
+    EXPECT_FLOAT_EQ(camera.FieldOfViewFor(16.0f / 9.0f), 60.0f);
+    EXPECT_FLOAT_EQ(camera.FieldOfViewFor(9.0f / 16.0f), 60.0f);
+    EXPECT_GT(camera.FieldOfViewFor(1170.0f / 2532.0f), 60.0f);
+    const Vector3 wide = camera.WorldToScreenPoint(edge, 1920, 1080);
+    EXPECT_LT(wide.x, 1920.0f * 0.75f) << "a wide window sees past the phone's edge";
+
+    camera.SetMinimumAspect(0.0f);
+    EXPECT_FLOAT_EQ(camera.FieldOfViewFor(1170.0f / 2532.0f), 60.0f) << "off, the vertical view is kept";
+}
+
 TEST_F(CameraProjection, MainIsTheFirstEnabledCameraFlaggedMain)
 {
     EXPECT_EQ(Camera::Main(), nullptr);

@@ -17,6 +17,7 @@ namespace
         int Height;
         float Match;
         float Expected;
+        engine::CanvasScaleMode Mode = engine::CanvasScaleMode::MatchWidthOrHeight;
     };
 
     void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.Name; }
@@ -43,11 +44,12 @@ namespace
     };
 }
 
-TEST_P(CanvasScaleTest, ScaleFactorBlendsWidthAndHeightRatiosInLogSpace)
+TEST_P(CanvasScaleTest, ScaleFactorFollowsTheModeAndTheScreenRatios)
 {
     engine::Engine engine;
     engine::Canvas* canvas = engine.GetScene().CreateGameObject("Canvas")->AddComponent<engine::Canvas>();
     canvas->SetMatchWidthOrHeight(GetParam().Match);
+    canvas->SetScaleMode(GetParam().Mode);
     EXPECT_NEAR(canvas->ScaleFactorFor(GetParam().Width, GetParam().Height), GetParam().Expected, 1e-4f);
 }
 
@@ -59,7 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{"TallPhoneMatchingHeight", 1080, 2340, 1.0f, 2340.0f / 1920.0f},
                       ScaleCase{"TabletHalfwayIsGeometricMean", 1536, 2048, 0.5f,
                                 std::sqrt((1536.0f / 1080.0f) * (2048.0f / 1920.0f))},
-                      ScaleCase{"EmptyScreenKeepsOne", 0, 0, 0.0f, 1.0f}));
+                      ScaleCase{"EmptyScreenKeepsOne", 0, 0, 0.0f, 1.0f},
+                      // Expand: the shorter side (against the reference) decides, whatever the match.
+                      ScaleCase{"ExpandOnTheReferenceScreen", 1080, 1920, 1.0f, 1.0f, engine::CanvasScaleMode::Expand},
+                      ScaleCase{"ExpandOnAWideWindowFollowsTheHeight", 1920, 1080, 0.0f, 1080.0f / 1920.0f,
+                                engine::CanvasScaleMode::Expand},
+                      ScaleCase{"ExpandOnATallPhoneFollowsTheWidth", 1170, 2532, 1.0f, 1170.0f / 1080.0f,
+                                engine::CanvasScaleMode::Expand},
+                      ScaleCase{"ExpandOnAnEmptyScreenKeepsOne", 0, 720, 0.0f, 1.0f, engine::CanvasScaleMode::Expand}));
 
 TEST_P(RectLayoutTest, AnchorsPivotAndOffsetsPlaceTheRectangleInScreenPixels)
 {

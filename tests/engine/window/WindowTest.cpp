@@ -38,6 +38,9 @@ namespace
             engine::WindowSettings settings;
             settings.Width = 90;
             settings.Height = 160;
+            // Tiny, so the tests stay cheap; the minimum size has a test of its own.
+            settings.MinWidth = 1;
+            settings.MinHeight = 1;
             settings.VideoDriver = "offscreen";
             settings.VSync = false;
             std::string error;
@@ -98,6 +101,32 @@ TEST_F(WindowTest, OpensWithTheRendererOnItAndTheScreenAtItsSize)
     EXPECT_EQ(engine::Screen::Height(), m_window.DrawableHeight());
     EXPECT_EQ(m_window.DrawableWidth(), 90);
     EXPECT_EQ(m_window.DrawableHeight(), 160);
+}
+
+TEST(WindowMinimumSize, ASmallerWindowOpensAtTheMinimumAndCannotShrinkBelowIt)
+{
+    engine::Engine engine;
+    engine::Screen::Reset();
+    engine::Window window;
+    engine::WindowSettings settings;
+    settings.Width = 120;
+    settings.Height = 200;
+    settings.VideoDriver = "offscreen";
+    settings.VSync = false;
+    std::string error;
+    if (!window.Open(settings, error))
+        GTEST_SKIP() << "no window can open here: " << error;
+    EXPECT_EQ(window.DrawableWidth(), settings.MinWidth);
+    EXPECT_EQ(window.DrawableHeight(), settings.MinHeight);
+    EXPECT_EQ(engine::Screen::Width(), settings.MinWidth);
+    SDL_Window* handle = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(handle, nullptr);
+    int w = 0, h = 0;
+    SDL_GetWindowMinimumSize(handle, &w, &h);
+    EXPECT_EQ(w, 360);
+    EXPECT_EQ(h, 480);
+    window.Close();
+    engine::Screen::Reset();
 }
 
 TEST_F(WindowTest, DrawsEveryFrameIntoTheWindow)

@@ -14,7 +14,10 @@
 #include "engine/ui/UIParticleRenderer.h"
 #include "engine/scene/StableSort.h"
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <algorithm>
+#include <cmath>
 
 namespace engine::detail
 {
@@ -145,6 +148,36 @@ namespace engine::detail
             CollectCanvas(*root, nullptr, out);
     }
 
+    Matrix4 FitShadow(const Camera& camera, float aspect, const Vector3& lightDirection, float& texel)
+    {
+        const Transform& ct = camera.GetTransform();
+        const Vector3 eye = ct.GetPosition();
+        const Vector3 forward = math::Normalized(ct.Forward());
+        const float depth = std::min(camera.GetFarClipPlane(), c_ShadowDistance);
+        const float near = std::min(camera.GetNearClipPlane(), depth);
+        const float tanY = std::tan(glm::radians(camera.GetFieldOfView()) * 0.5f);
+        const float tanX = tanY * aspect;
+        // A sphere around the slice of the view: its size does not change as the camera turns,
+        // so neither does the texel size.
+        const float mid = (near + depth) * 0.5f;
+        const float farX = depth * tanX;
+        const float farY = depth * tanY;
+        const float radius = std::sqrt((depth - mid) * (depth - mid) + farX * farX + farY * farY);
+        const Vector3 centre = eye + forward * mid;
+
+        const Vector3 dir = math::Normalized(lightDirection);
+        const Vector3 up = std::fabs(dir.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
+        const Matrix4 view = glm::lookAtLH(Vector3(0.0f), dir, up);
+        texel = 2.0f * radius / static_cast<float>(c_ShadowMapSize);
+        Vector3 c = Vector3(view * Vector4(centre, 1.0f));
+        c.x = std::floor(c.x / texel) * texel;
+        c.y = std::floor(c.y / texel) * texel;
+        // Casters up to 60 m towards the sun still throw their shadow into the view.
+        const Matrix4 projection = glm::orthoLH_NO(c.x - radius, c.x + radius, c.y - radius, c.y + radius,
+                                                   c.z - radius - 60.0f, c.z + radius);
+        return projection * view;
+    }
+
     void BuildCameraFrame(const Camera& camera, int width, int height, const FrameSources& sources, CameraFrame& out)
     {
         out.Reset();
@@ -167,24 +200,35 @@ namespace engine::detail
             out.SkyHorizon = Rgb(sky->GetHorizonColor());
             out.SkyBottom = Rgb(sky->GetBottomColor());
             out.SkyExponent = sky->GetExponent();
-            out.Ambient = Rgb(sky->AmbientColor());
+            // The sky lights what faces up, the ground (the gradient below the horizon) what faces down.
+            const float k = sky->GetAmbientIntensity();
+            out.Ambient = (Rgb(sky->GetTopColor()) * 0.6f + Rgb(sky->GetHorizonColor()) * 0.4f) * k;
+            out.AmbientGround = (Rgb(sky->GetBottomColor()) * 0.7f + Rgb(sky->GetHorizonColor()) * 0.3f) * k;
+            out.RimColor = Rgb(sky->GetHorizonColor());
             out.FogColor = Rgb(sky->FogColor());
             out.FogDensity = sources.Fog ? sky->GetFogDensity() : 0.0f;
         }
         else
         {
             out.Ambient = c_DefaultAmbient;
+            out.AmbientGround = c_DefaultAmbient * 0.7f;
+            out.RimColor = Vector3(1.0f);
             out.FogDensity = 0.0f;
         }
         if (const Light* light = sources.MainLight)
         {
             out.LightDirection = light->Direction();
             out.LightColor = Rgb(light->GetColor()) * light->GetIntensity();
+            out.Shadows = sources.Shadows;
+            if (out.Shadows)
+                out.LightViewProjection = FitShadow(camera, aspect, out.LightDirection, out.ShadowTexel);
         }
         else
         {
             out.LightColor = Vector3(0.0f);
+            out.Shadows = false;
         }
+        out.Time = sources.Time;
 
         const int mask = camera.GetCullingMask();
         const Vector3 forward = math::Normalized(ct.Forward());
@@ -201,6 +245,8 @@ namespace engine::detail
             instance.Tint = {base.r * tint.r, base.g * tint.g, base.b * tint.b, base.a * tint.a};
             const Color& e = material.GetEmission();
             instance.Emission = {e.r, e.g, e.b, material.GetShading() == MaterialShading::Lit ? 1.0f : 0.0f};
+            instance.Surface = {static_cast<float>(material.GetPattern()), material.GetPatternScale(), material.GetRim(),
+                                r.GetCastShadows() ? 1.0f : 0.0f};
             if (material.IsTransparent() || instance.Tint.w < 0.999f)
             {
                 if (instance.Tint.w <= 0.0f)

@@ -11,6 +11,9 @@
 
 namespace engine::detail
 {
+    /// Side of the square shadow map. [Units: texels]
+    inline constexpr int c_ShadowMapSize = 2048;
+
     /// Per-instance data of a mesh draw, laid out as the vertex shader reads it.
     struct MeshInstance
     {
@@ -18,8 +21,11 @@ namespace engine::detail
         Vector4 Tint;
         /// rgb: emission; w: 1 for lit, 0 for unlit.
         Vector4 Emission;
+        /// x: surface pattern (`MaterialPattern`), y: its tile size in metres, z: rim light share,
+        /// w: 1 when the mesh casts a shadow.
+        Vector4 Surface;
     };
-    static_assert(sizeof(MeshInstance) == 96);
+    static_assert(sizeof(MeshInstance) == 112);
 
     struct TransparentMesh
     {
@@ -56,7 +62,19 @@ namespace engine::detail
 
         Vector3 LightDirection{0, -1, 0};
         Vector3 LightColor{0.0f};
+        /// Ambient light on a surface facing straight up (the sky) and straight down (the ground).
         Vector3 Ambient{0.0f};
+        Vector3 AmbientGround{0.0f};
+        Vector3 RimColor{0.0f};
+        /// Seconds of real time, for surfaces that move (water).
+        float Time = 0.0f;
+
+        /// The sun's shadow: world to the shadow map's clip space, fitted around what the camera
+        /// sees of the play; off without a light or when switched off.
+        bool Shadows = false;
+        Matrix4 LightViewProjection{1.0f};
+        /// Size of one shadow-map texel in the world. [Units: m]
+        float ShadowTexel = 0.0f;
         Vector3 FogColor{0.0f};
         float FogDensity = 0.0f;
 

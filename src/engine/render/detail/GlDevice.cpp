@@ -98,6 +98,7 @@ namespace engine::detail
         if (m_initialized)
             return true;
         if (!LinkProgram(shaders::c_MeshVertex, shaders::c_MeshFragment, "mesh", m_meshProgram, error) ||
+            !LinkProgram(shaders::c_ShadowVertex, shaders::c_ShadowFragment, "shadow", m_shadowProgram, error) ||
             !LinkProgram(shaders::c_SkyVertex, shaders::c_SkyFragment, "sky", m_skyProgram, error) ||
             !LinkProgram(shaders::c_ParticleVertex, shaders::c_ParticleFragment, "particle", m_particleProgram, error) ||
             !LinkProgram(shaders::c_OverlayVertex, shaders::c_OverlayFragment, "overlay", m_overlayProgram, error))
@@ -122,7 +123,7 @@ namespace engine::detail
             glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), Offset(offsetof(MeshVertex, Position)));
             glEnableVertexAttribArray(1);
             glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), Offset(offsetof(MeshVertex, Normal)));
-            for (GLuint a = 2; a <= 7; ++a)
+            for (GLuint a = 2; a <= 8; ++a)
             {
                 glEnableVertexAttribArray(a);
                 glVertexAttribDivisor(a, 1);
@@ -130,6 +131,29 @@ namespace engine::detail
         }
 
         glGenVertexArrays(1, &m_emptyVao);
+
+        // The sun's depth, compared in the lookup so that filtering softens the shadow's edge.
+        glGenTextures(1, &m_shadowTexture);
+        glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, c_ShadowMapSize, c_ShadowMapSize, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &m_shadowFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_shadowTexture, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+        GLint maxSamples = 1;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        m_maxSamples = std::max(1, static_cast<int>(maxSamples));
+        m_samples = std::min(m_samples, m_maxSamples);
 
         const float corners[12] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
         glGenVertexArrays(1, &m_particleVao);
@@ -193,15 +217,37 @@ namespace engine::detail
         return true;
     }
 
+    bool GlDevice::LoadDisplayFont(const std::string& fontPath, std::string& error)
+    {
+        if (fontPath.empty())
+        {
+            error = "no display font found (Comfortaa Bold, fonts-comfortaa)";
+            return false;
+        }
+        if (!m_displayFont.Load(fontPath, error))
+            return false;
+        if (!m_displayAtlasTexture)
+            glGenTextures(1, &m_displayAtlasTexture);
+        glBindTexture(GL_TEXTURE_2D, m_displayAtlasTexture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::c_AtlasSize, FontAtlas::c_AtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                     m_displayFont.Bitmap().data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return true;
+    }
+
     void GlDevice::Shutdown()
     {
         for (auto& [id, target] : m_targets)
-        {
-            glDeleteFramebuffers(1, &target.Framebuffer);
-            glDeleteTextures(1, &target.Color);
-            glDeleteRenderbuffers(1, &target.Depth);
-        }
+            FreeTarget(target);
         m_targets.clear();
+        FreeTarget(m_window);
+        glDeleteFramebuffers(1, &m_shadowFramebuffer);
+        glDeleteTextures(1, &m_shadowTexture);
+        m_shadowFramebuffer = m_shadowTexture = 0;
         for (MeshBuffers& mesh : m_meshes)
         {
             glDeleteVertexArrays(1, &mesh.Vao);
@@ -213,11 +259,15 @@ namespace engine::detail
         const GLuint buffers[] = {m_instanceBuffer, m_particleQuad, m_particleBuffer, m_overlayBuffer};
         glDeleteBuffers(4, buffers);
         glDeleteTextures(1, &m_atlasTexture);
-        for (GLuint program : {m_meshProgram, m_skyProgram, m_particleProgram, m_overlayProgram})
+        if (m_displayAtlasTexture)
+            glDeleteTextures(1, &m_displayAtlasTexture);
+        m_displayAtlasTexture = 0;
+        for (GLuint program : {m_meshProgram, m_shadowProgram, m_skyProgram, m_particleProgram, m_overlayProgram})
         {
             if (program)
                 glDeleteProgram(program);
         }
+        m_shadowProgram = 0;
         m_meshProgram = m_skyProgram = m_particleProgram = m_overlayProgram = 0;
         m_emptyVao = m_particleVao = m_overlayVao = 0;
         m_instanceBuffer = m_particleQuad = m_particleBuffer = m_overlayBuffer = m_atlasTexture = 0;
@@ -227,9 +277,53 @@ namespace engine::detail
 
     // ---- Targets --------------------------------------------------------------------------------
 
+    void GlDevice::FreeTarget(Target& target)
+    {
+        const GLuint framebuffers[] = {target.Framebuffer, target.MsFramebuffer};
+        const GLuint renderbuffers[] = {target.Depth, target.MsColor, target.MsDepth};
+        glDeleteFramebuffers(2, framebuffers);
+        glDeleteRenderbuffers(3, renderbuffers);
+        glDeleteTextures(1, &target.Color);
+        target = Target{};
+    }
+
+    void GlDevice::MakeMultisampled(Target& target)
+    {
+        target.Samples = m_samples;
+        if (m_samples <= 1)
+            return;
+        glGenRenderbuffers(1, &target.MsColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, target.MsColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, GL_RGBA8, target.Width, target.Height);
+        glGenRenderbuffers(1, &target.MsDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, target.MsDepth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, GL_DEPTH24_STENCIL8, target.Width, target.Height);
+        glGenFramebuffers(1, &target.MsFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, target.MsFramebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target.MsColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, target.MsDepth);
+        glViewport(0, 0, target.Width, target.Height);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    void GlDevice::Resolve(Target& target)
+    {
+        if (!target.Dirty || !target.MsFramebuffer)
+            return;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target.MsFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.Framebuffer);
+        glBlitFramebuffer(0, 0, target.Width, target.Height, 0, 0, target.Width, target.Height, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        target.Dirty = false;
+    }
+
     GlDevice::Target& GlDevice::TargetFor(const RenderTexture& texture)
     {
         Target& target = m_targets[texture.Id()];
+        if (target.Framebuffer && target.Samples != m_samples)
+            FreeTarget(target);
         if (target.Framebuffer)
             return target;
         target.Width = texture.Width();
@@ -250,29 +344,83 @@ namespace engine::detail
         glViewport(0, 0, target.Width, target.Height);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        MakeMultisampled(target);
         return target;
     }
 
     void GlDevice::BindTexture(const RenderTexture& texture)
     {
         Target& target = TargetFor(texture);
-        glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, target.MsFramebuffer ? target.MsFramebuffer : target.Framebuffer);
         glViewport(0, 0, target.Width, target.Height);
+        target.Dirty = target.MsFramebuffer != 0;
+        m_boundId = texture.Id();
+        m_windowBound = false;
+        m_boundWidth = target.Width;
+        m_boundHeight = target.Height;
     }
 
     void GlDevice::BindDefault(int width, int height)
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (m_window.MsFramebuffer && (m_window.Width != width || m_window.Height != height || m_window.Samples != m_samples))
+            FreeTarget(m_window);
+        if (!m_window.MsFramebuffer && m_samples > 1)
+        {
+            // The window's own framebuffer (0) receives the resolved picture.
+            m_window.Width = width;
+            m_window.Height = height;
+            MakeMultisampled(m_window);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, m_window.MsFramebuffer);
         glViewport(0, 0, width, height);
+        m_window.Dirty = m_window.MsFramebuffer != 0;
+        m_boundId = 0;
+        m_windowBound = true;
+        m_boundWidth = width;
+        m_boundHeight = height;
+    }
+
+    void GlDevice::ResolveDefault()
+    {
+        if (!m_window.Dirty || !m_window.MsFramebuffer)
+            return;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_window.MsFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, m_window.Width, m_window.Height, 0, 0, m_window.Width, m_window.Height, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        m_window.Dirty = false;
+    }
+
+    void GlDevice::SetSamples(int samples)
+    {
+        m_samples = std::clamp(samples, 1, m_initialized ? m_maxSamples : 16);
+    }
+
+    void GlDevice::Rebind()
+    {
+        if (m_windowBound)
+        {
+            glBindFramebuffer(GL_FRAMEBUFFER, m_window.MsFramebuffer);
+        }
+        else
+        {
+            auto it = m_targets.find(m_boundId);
+            if (it != m_targets.end())
+                glBindFramebuffer(GL_FRAMEBUFFER, it->second.MsFramebuffer ? it->second.MsFramebuffer : it->second.Framebuffer);
+        }
+        glViewport(0, 0, m_boundWidth, m_boundHeight);
     }
 
     void GlDevice::ReadTexture(const RenderTexture& texture, PixelBuffer& out)
     {
         Target& target = TargetFor(texture);
+        Resolve(target);
         out.Resize(target.Width, target.Height);
         glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, target.Width, target.Height, GL_RGBA, GL_UNSIGNED_BYTE, out.Rgba.data());
+        Rebind();
     }
 
     void GlDevice::ReleaseTexture(uint64_t id)
@@ -280,9 +428,7 @@ namespace engine::detail
         auto it = m_targets.find(id);
         if (it == m_targets.end())
             return;
-        glDeleteFramebuffers(1, &it->second.Framebuffer);
-        glDeleteTextures(1, &it->second.Color);
-        glDeleteRenderbuffers(1, &it->second.Depth);
+        FreeTarget(it->second);
         m_targets.erase(it);
     }
 
@@ -293,6 +439,16 @@ namespace engine::detail
         (void)width;
         (void)height;
         glDisable(GL_SCISSOR_TEST);
+        // Every opaque instance goes up once; the sun's pass and the camera's pass both read it.
+        m_transparentScratch.clear();
+        for (const auto& list : frame.Opaque)
+            m_transparentScratch.insert(m_transparentScratch.end(), list.begin(), list.end());
+        if (!m_transparentScratch.empty())
+        {
+            UploadInstances(m_transparentScratch.data(), m_transparentScratch.size() * sizeof(MeshInstance));
+            if (frame.Shadows)
+                DrawShadowMap(frame, stats);
+        }
         glDepthMask(GL_TRUE);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         switch (frame.Clear)
@@ -345,6 +501,7 @@ namespace engine::detail
             glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, stride, Offset(byteOffset + i * sizeof(Vector4)));
         glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride, Offset(byteOffset + offsetof(MeshInstance, Tint)));
         glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, Offset(byteOffset + offsetof(MeshInstance, Emission)));
+        glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, Offset(byteOffset + offsetof(MeshInstance, Surface)));
     }
 
     void GlDevice::DrawMeshes(const CameraFrame& frame, RenderStats& stats)
@@ -363,6 +520,16 @@ namespace engine::detail
         SetVec3(m_meshProgram, "uLightDirection", frame.LightDirection);
         SetVec3(m_meshProgram, "uLightColor", frame.LightColor);
         SetVec3(m_meshProgram, "uAmbient", frame.Ambient);
+        SetVec3(m_meshProgram, "uAmbientGround", frame.AmbientGround);
+        SetVec3(m_meshProgram, "uRimColor", frame.RimColor);
+        glUniform1f(Uniform(m_meshProgram, "uTime"), frame.Time);
+        glUniform1i(Uniform(m_meshProgram, "uShadows"), frame.Shadows ? 1 : 0);
+        SetMat4(m_meshProgram, "uLightViewProjection", frame.LightViewProjection);
+        glUniform1f(Uniform(m_meshProgram, "uShadowTexel"), frame.ShadowTexel);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
+        glUniform1i(Uniform(m_meshProgram, "uShadowMap"), 1);
+        glActiveTexture(GL_TEXTURE0);
         SetVec3(m_meshProgram, "uFogColor", frame.FogColor);
         SetVec3(m_meshProgram, "uCameraPosition", frame.Position);
         glUniform1f(Uniform(m_meshProgram, "uFogDensity"), frame.FogDensity);
@@ -371,23 +538,8 @@ namespace engine::detail
         {
             glDisable(GL_BLEND);
             glDepthMask(GL_TRUE);
-            // One upload for every kind, then one instanced draw per kind at its offset.
-            m_transparentScratch.clear();
-            for (const auto& list : frame.Opaque)
-                m_transparentScratch.insert(m_transparentScratch.end(), list.begin(), list.end());
-            UploadInstances(m_transparentScratch.data(), m_transparentScratch.size() * sizeof(MeshInstance));
-            size_t first = 0;
-            for (int kind = 0; kind < c_PrimitiveTypeCount; ++kind)
-            {
-                const size_t count = frame.Opaque[static_cast<size_t>(kind)].size();
-                if (count == 0)
-                    continue;
-                glBindVertexArray(m_meshes[kind].Vao);
-                BindInstanceAttributes(first * sizeof(MeshInstance));
-                glDrawArraysInstanced(GL_TRIANGLES, 0, m_meshes[kind].VertexCount, static_cast<GLsizei>(count));
-                ++stats.DrawCalls;
-                first += count;
-            }
+            // Uploaded before the shadow pass.
+            DrawOpaqueKinds(frame, stats);
             stats.MeshInstances += opaque;
         }
 
@@ -419,6 +571,43 @@ namespace engine::detail
             stats.TransparentInstances += static_cast<int>(frame.Transparent.size());
         }
         glDisable(GL_CULL_FACE);
+    }
+
+    void GlDevice::DrawOpaqueKinds(const CameraFrame& frame, RenderStats& stats)
+    {
+        // The opaque instances lie in the instance buffer kind after kind: one draw per kind.
+        size_t first = 0;
+        for (int kind = 0; kind < c_PrimitiveTypeCount; ++kind)
+        {
+            const size_t count = frame.Opaque[static_cast<size_t>(kind)].size();
+            if (count == 0)
+                continue;
+            glBindVertexArray(m_meshes[kind].Vao);
+            BindInstanceAttributes(first * sizeof(MeshInstance));
+            glDrawArraysInstanced(GL_TRIANGLES, 0, m_meshes[kind].VertexCount, static_cast<GLsizei>(count));
+            ++stats.DrawCalls;
+            first += count;
+        }
+    }
+
+    void GlDevice::DrawShadowMap(const CameraFrame& frame, RenderStats& stats)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFramebuffer);
+        glViewport(0, 0, c_ShadowMapSize, c_ShadowMapSize);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_BLEND);
+        // Both sides, so open meshes (planes) cast too; the offset keeps lit faces off their own depth.
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 3.0f);
+        glUseProgram(m_shadowProgram);
+        SetMat4(m_shadowProgram, "uLightViewProjection", frame.LightViewProjection);
+        DrawOpaqueKinds(frame, stats);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        Rebind();
     }
 
     void GlDevice::DrawParticles(const CameraFrame& frame, RenderStats& stats)
@@ -453,14 +642,34 @@ namespace engine::detail
             m_overlayVertices.push_back({corners[k], local[k], size, t, params});
     }
 
-    void GlDevice::AddGlyphs(const std::vector<GlyphQuad>& glyphs, const Color& tint)
+    void GlDevice::AddGlyphs(const std::vector<GlyphQuad>& glyphs, const Color& tint, float atlasShape, const Vector2& offset)
     {
-        const Vector4 params(3.0f, 0.0f, 0.0f, 1.0f);
+        const Vector4 params(atlasShape, 0.0f, 0.0f, 1.0f);
         for (const GlyphQuad& g : glyphs)
         {
-            const Vector2 corners[4] = {{g.Min.x, g.Min.y}, {g.Min.x, g.Max.y}, {g.Max.x, g.Max.y}, {g.Max.x, g.Min.y}};
+            const Vector2 lo = g.Min + offset;
+            const Vector2 hi = g.Max + offset;
+            const Vector2 corners[4] = {{lo.x, lo.y}, {lo.x, hi.y}, {hi.x, hi.y}, {hi.x, lo.y}};
             const Vector2 uv[4] = {{g.UvMin.x, g.UvMin.y}, {g.UvMin.x, g.UvMax.y}, {g.UvMax.x, g.UvMax.y}, {g.UvMax.x, g.UvMin.y}};
             AddQuad(corners, uv, Vector2(0.0f), tint, params);
+        }
+    }
+
+    void GlDevice::AddTextEffects(const UIDrawCommand& cmd, float atlasShape, float scale)
+    {
+        // The shadow first, then the outline as copies of the glyphs pushed out all round, then
+        // (by the caller) the text itself on top. Wide outlines take more directions so their
+        // diagonals stay closed.
+        if (cmd.ShadowColor.a > 0.0f)
+            AddGlyphs(m_glyphScratch, cmd.ShadowColor, atlasShape, cmd.ShadowOffset * scale);
+        const float width = cmd.OutlineWidth * scale;
+        if (cmd.OutlineColor.a <= 0.0f || width <= 0.0f)
+            return;
+        const int directions = width > 3.0f ? 16 : 8;
+        for (int i = 0; i < directions; ++i)
+        {
+            const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(directions);
+            AddGlyphs(m_glyphScratch, cmd.OutlineColor, atlasShape, Vector2(std::cos(a), std::sin(a)) * width);
         }
     }
 
@@ -478,6 +687,10 @@ namespace engine::detail
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, m_atlasTexture);
         glUniform1i(Uniform(m_overlayProgram, "uAtlas"), 0);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, m_displayAtlasTexture ? m_displayAtlasTexture : m_atlasTexture);
+        glUniform1i(Uniform(m_overlayProgram, "uDisplayAtlas"), 1);
+        glActiveTexture(GL_TEXTURE0);
         Stream(m_overlayBuffer, m_overlayCapacity, m_overlayVertices.data(), m_overlayVertices.size() * sizeof(OverlayVertex));
         glBindVertexArray(m_overlayVao);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_overlayVertices.size()));
@@ -570,11 +783,15 @@ namespace engine::detail
             {
                 if (!cmd.Text || !m_font.IsLoaded())
                     continue;
+                const bool display = cmd.Font == FontFace::Display && m_displayFont.IsLoaded();
+                const FontAtlas& font = display ? m_displayFont : m_font;
+                const float atlas = display ? 4.0f : 3.0f;
                 const Rect bounds(cmd.Bounds.x * scale.x, cmd.Bounds.y * scale.y, cmd.Bounds.width * scale.x,
                                   cmd.Bounds.height * scale.y);
                 m_glyphScratch.clear();
-                m_font.Layout(*cmd.Text, cmd.FontSize * scale.y, cmd.Alignment, bounds, m_glyphScratch);
-                AddGlyphs(m_glyphScratch, cmd.Tint);
+                font.Layout(*cmd.Text, cmd.FontSize * scale.y, cmd.Alignment, bounds, m_glyphScratch);
+                AddTextEffects(cmd, atlas, scale.y);
+                AddGlyphs(m_glyphScratch, cmd.Tint, atlas);
                 ++stats.UIElements;
                 continue;
             }

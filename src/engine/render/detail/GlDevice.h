@@ -31,13 +31,23 @@ namespace engine::detail
 
         /// Compiles the programs, uploads the meshes and bakes the font. False with `error` set.
         [[nodiscard]] bool Initialize(const std::string& fontPath, std::string& error);
+        /// Bakes the display font (titles, buttons). False with `error`; display text then falls back
+        /// to the body font.
+        [[nodiscard]] bool LoadDisplayFont(const std::string& fontPath, std::string& error);
         /// Frees every GPU object (the context must still be current).
         void Shutdown();
 
-        /// Makes a render texture's framebuffer the target (created on first use).
+        /// Makes a render texture's framebuffer the target (created on first use). With several
+        /// samples per pixel the drawing goes to a multisampled twin, resolved when read.
         void BindTexture(const RenderTexture& texture);
-        /// Makes the window's default framebuffer the target.
+        /// Makes the window the target: a multisampled picture of its size, copied onto the window
+        /// by `ResolveDefault` (or the window itself with one sample).
         void BindDefault(int width, int height);
+        /// Copies the window's multisampled picture onto the window; call before presenting.
+        void ResolveDefault();
+        /// Samples per pixel of every target from now on, clamped to what the device offers.
+        void SetSamples(int samples);
+        int Samples() const { return m_samples; }
         void ReadTexture(const RenderTexture& texture, PixelBuffer& out);
         void ReleaseTexture(uint64_t id);
 
@@ -55,6 +65,7 @@ namespace engine::detail
                          int height, RenderStats& stats);
 
         const FontAtlas& Font() const { return m_font; }
+        const FontAtlas& DisplayFont() const { return m_displayFont.IsLoaded() ? m_displayFont : m_font; }
 
     private:
         struct OverlayVertex
@@ -70,6 +81,12 @@ namespace engine::detail
             uint32_t Framebuffer = 0;
             uint32_t Color = 0;
             uint32_t Depth = 0;
+            // The multisampled twin that is drawn into, and whether it holds a newer picture.
+            uint32_t MsFramebuffer = 0;
+            uint32_t MsColor = 0;
+            uint32_t MsDepth = 0;
+            int Samples = 1;
+            bool Dirty = false;
             int Width = 0;
             int Height = 0;
         };
@@ -81,16 +98,38 @@ namespace engine::detail
         };
 
         void DrawMeshes(const CameraFrame& frame, RenderStats& stats);
+        void DrawShadowMap(const CameraFrame& frame, RenderStats& stats);
+        void DrawOpaqueKinds(const CameraFrame& frame, RenderStats& stats);
+        void MakeMultisampled(Target& target);
+        void FreeTarget(Target& target);
+        void Resolve(Target& target);
+        /// Binds again whatever target was bound last (after the shadow pass).
+        void Rebind();
         void DrawParticles(const CameraFrame& frame, RenderStats& stats);
         void UploadInstances(const void* data, size_t bytes);
         void BindInstanceAttributes(size_t byteOffset);
         void AddQuad(const Vector2 corners[4], const Vector2 local[4], const Vector2& size, const Color& tint,
                      const Vector4& params);
-        void AddGlyphs(const std::vector<GlyphQuad>& glyphs, const Color& tint);
+        /// Glyph quads from `atlasShape`'s atlas (3 body, 4 display), moved by `offset` pixels.
+        void AddGlyphs(const std::vector<GlyphQuad>& glyphs, const Color& tint, float atlasShape = 3.0f,
+                       const Vector2& offset = Vector2(0.0f));
+        /// A text command's shadow and outline, from the glyphs in the scratch list.
+        void AddTextEffects(const UIDrawCommand& cmd, float atlasShape, float scale);
         void FlushOverlay(int width, int height, RenderStats& stats);
         Target& TargetFor(const RenderTexture& texture);
 
         uint32_t m_meshProgram = 0;
+        uint32_t m_shadowProgram = 0;
+        uint32_t m_shadowFramebuffer = 0;
+        uint32_t m_shadowTexture = 0;
+        int m_samples = 1;
+        int m_maxSamples = 1;
+        Target m_window;
+        // The target bound last: a render texture's (by id), or the window's (id 0 and m_windowBound).
+        uint64_t m_boundId = 0;
+        bool m_windowBound = false;
+        int m_boundWidth = 0;
+        int m_boundHeight = 0;
         uint32_t m_skyProgram = 0;
         uint32_t m_particleProgram = 0;
         uint32_t m_overlayProgram = 0;
@@ -107,6 +146,8 @@ namespace engine::detail
         size_t m_overlayCapacity = 0;
         uint32_t m_atlasTexture = 0;
         FontAtlas m_font;
+        uint32_t m_displayAtlasTexture = 0;
+        FontAtlas m_displayFont;
         std::vector<OverlayVertex> m_overlayVertices;
         std::vector<GlyphQuad> m_glyphScratch;
         std::vector<MeshInstance> m_transparentScratch;

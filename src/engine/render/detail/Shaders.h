@@ -4,6 +4,14 @@
 
 namespace engine::detail::shaders
 {
+    // Authored colours are sRGB; light adds up in linear space and the result is encoded back to
+    // sRGB, with a touch of noise below one step of 8 bits so that gradients do not band.
+    #define SPELLSLING_COLOUR_SPACE \
+        "vec3 ToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }\n" \
+        "vec3 ToSrgb(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }\n" \
+        "float Noise(vec2 p) { return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453); }\n" \
+        "vec3 Dither(vec3 c) { return c + (Noise(gl_FragCoord.xy) + Noise(gl_FragCoord.yx + 17.0) - 1.0) / 255.0; }\n"
+
     inline constexpr const char* c_MeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -13,11 +21,16 @@ layout(location = 4) in vec4 aModel2;
 layout(location = 5) in vec4 aModel3;
 layout(location = 6) in vec4 aTint;
 layout(location = 7) in vec4 aEmission;
+layout(location = 8) in vec4 aSurface;
 uniform mat4 uViewProjection;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vTint;
 out vec4 vEmission;
+flat out vec4 vSurface;
+// Metres from the mesh's centre in x and z of its own frame, and its half size there.
+out vec2 vLocal;
+flat out vec2 vHalf;
 void main()
 {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
@@ -27,34 +40,144 @@ void main()
     vNormal = transpose(inverse(mat3(model))) * aNormal;
     vTint = aTint;
     vEmission = aEmission;
+    vSurface = aSurface;
+    vec2 size = vec2(length(aModel0.xyz), length(aModel2.xyz));
+    vLocal = aPosition.xz * size;
+    vHalf = size * 0.5;
     gl_Position = uViewProjection * world;
 }
 )";
 
-    inline constexpr const char* c_MeshFragment = R"(#version 330 core
+    inline constexpr const char* c_MeshFragment = "#version 330 core\n" SPELLSLING_COLOUR_SPACE R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vTint;
 in vec4 vEmission;
+flat in vec4 vSurface;
+in vec2 vLocal;
+flat in vec2 vHalf;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
+uniform vec3 uAmbientGround;
+uniform vec3 uRimColor;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform vec3 uCameraPosition;
+uniform float uTime;
+uniform int uShadows;
+uniform mat4 uLightViewProjection;
+uniform float uShadowTexel;
+uniform sampler2DShadow uShadowMap;
 out vec4 oColor;
+
+// Share of the sun that reaches the point: four filtered taps (each a 2 x 2 comparison) for a
+// soft edge.
+float Sunlight(vec3 n)
+{
+    if (uShadows == 0)
+        return 1.0;
+    // Pushed off the surface along its normal by a texel and a half, so it does not shadow itself.
+    vec4 p = uLightViewProjection * vec4(vWorld + n * uShadowTexel * 1.5, 1.0);
+    vec3 q = p.xyz / p.w * 0.5 + 0.5;
+    if (q.x <= 0.0 || q.x >= 1.0 || q.y <= 0.0 || q.y >= 1.0 || q.z >= 1.0)
+        return 1.0;
+    vec2 step_ = vec2(1.0) / vec2(textureSize(uShadowMap, 0));
+    float lit = texture(uShadowMap, vec3(q.xy + vec2(-0.75, -0.75) * step_, q.z - 0.0015))
+              + texture(uShadowMap, vec3(q.xy + vec2(0.75, -0.75) * step_, q.z - 0.0015))
+              + texture(uShadowMap, vec3(q.xy + vec2(-0.75, 0.75) * step_, q.z - 0.0015))
+              + texture(uShadowMap, vec3(q.xy + vec2(0.75, 0.75) * step_, q.z - 0.0015));
+    return lit * 0.25;
+}
+
+vec3 Tiles(vec3 albedo, float scale)
+{
+    vec2 cell = vWorld.xz / scale;
+    vec2 f = abs(fract(cell) - 0.5);
+    // Joints between the stones, and every other stone a shade apart.
+    float joint = smoothstep(0.47, 0.495, max(f.x, f.y));
+    float checker = mod(floor(cell.x) + floor(cell.y), 2.0);
+    vec3 c = albedo * mix(1.0, 0.86, checker);
+    c = mix(c, albedo * 0.55, joint * 0.8);
+    // The trim: a pale band inside the outer edge of the floor, then a dark lip at the very edge.
+    float edge = min(vHalf.x - abs(vLocal.x), vHalf.y - abs(vLocal.y));
+    float band = 1.0 - smoothstep(0.55, 0.7, edge);
+    float lip = 1.0 - smoothstep(0.08, 0.16, edge);
+    c = mix(c, mix(albedo, vec3(1.0), 0.45), band * 0.85);
+    c = mix(c, albedo * 0.35, lip);
+    return c;
+}
+
+vec3 Ripples(float scale, out vec3 n)
+{
+    vec2 p = vWorld.xz / scale;
+    float t = uTime;
+    vec2 g = vec2(cos(p.x * 1.3 + t * 1.1) + 0.6 * cos(p.x * 0.7 - p.y * 1.9 + t * 1.7),
+                  cos(p.y * 1.1 + t * 0.9) + 0.6 * cos(p.y * 2.3 + p.x * 0.5 - t * 1.3));
+    n = normalize(vec3(-g.x * 0.12, 1.0, -g.y * 0.12));
+    return vec3(0.5 + 0.5 * sin(p.x * 1.3 + p.y * 1.1 + t));
+}
+
 void main()
 {
-    vec3 color = vTint.rgb;
+    vec3 albedo = ToLinear(vTint.rgb);
+    vec3 color = albedo;
+    int pattern = int(vSurface.x + 0.5);
     if (vEmission.w > 0.5)
     {
         vec3 n = normalize(vNormal);
-        float diffuse = max(dot(n, -uLightDirection), 0.0);
-        color *= uAmbient + uLightColor * diffuse;
+        vec3 toEye = normalize(uCameraPosition - vWorld);
+        float glint = 0.0;
+        // The floor pattern lies on the top; the sides of the slab show darker earth below it.
+        if (pattern == 1)
+            albedo = n.y > 0.5 ? Tiles(albedo, vSurface.y) : albedo * 0.6;
+        else if (pattern == 2)
+        {
+            vec3 wave;
+            vec3 swell = Ripples(vSurface.y, wave);
+            albedo *= mix(0.8, 1.15, swell.x);
+            n = wave;
+            vec3 h = normalize(toEye - uLightDirection);
+            glint = pow(max(dot(n, h), 0.0), 120.0) * 2.0;
+        }
+        float sun = Sunlight(n);
+        float diffuse = max(dot(n, -uLightDirection), 0.0) * sun;
+        vec3 ambient = mix(ToLinear(uAmbientGround), ToLinear(uAmbient), n.y * 0.5 + 0.5);
+        float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * vSurface.z;
+        color = albedo * (ambient + ToLinear(uLightColor) * diffuse) + ToLinear(uRimColor) * rim * 0.6
+              + ToLinear(uLightColor) * glint * sun;
     }
-    color += vEmission.rgb;
+    color += ToLinear(vEmission.rgb);
+    // The fog blends like the sky's gradient does (in sRGB), so a far mesh melts into the horizon.
     float fog = exp(-uFogDensity * length(vWorld - uCameraPosition));
-    oColor = vec4(mix(uFogColor, color, fog), vTint.a);
+    oColor = vec4(Dither(mix(uFogColor, ToSrgb(color), fog)), vTint.a);
+}
+)";
+
+    // Depth from the sun; meshes that cast no shadow are pushed out of the map.
+    inline constexpr const char* c_ShadowVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec4 aModel0;
+layout(location = 3) in vec4 aModel1;
+layout(location = 4) in vec4 aModel2;
+layout(location = 5) in vec4 aModel3;
+layout(location = 8) in vec4 aSurface;
+uniform mat4 uLightViewProjection;
+void main()
+{
+    if (aSurface.w < 0.5)
+    {
+        gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+        return;
+    }
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    gl_Position = uLightViewProjection * (model * vec4(aPosition, 1.0));
+}
+)";
+
+    inline constexpr const char* c_ShadowFragment = R"(#version 330 core
+void main()
+{
 }
 )";
 
@@ -69,7 +192,7 @@ void main()
 }
 )";
 
-    inline constexpr const char* c_SkyFragment = R"(#version 330 core
+    inline constexpr const char* c_SkyFragment = "#version 330 core\n" SPELLSLING_COLOUR_SPACE R"(
 in vec2 vNdc;
 uniform mat4 uInverseViewProjection;
 uniform vec3 uCameraPosition;
@@ -84,7 +207,7 @@ void main()
     vec3 dir = normalize(p.xyz / p.w - uCameraPosition);
     vec3 c = dir.y >= 0.0 ? mix(uHorizon, uTop, pow(dir.y, uExponent))
                           : mix(uHorizon, uBottom, pow(-dir.y, uExponent));
-    oColor = vec4(c, 1.0);
+    oColor = vec4(Dither(c), 1.0);
 }
 )";
 
@@ -151,6 +274,7 @@ flat in vec2 vSize;
 in vec4 vTint;
 flat in vec4 vParams;
 uniform sampler2D uAtlas;
+uniform sampler2D uDisplayAtlas;
 out vec4 oColor;
 const float c_Pi = 3.14159265;
 void main()
@@ -160,6 +284,10 @@ void main()
     if (shape == 3)
     {
         coverage = texture(uAtlas, vLocal).r;
+    }
+    else if (shape == 4)
+    {
+        coverage = texture(uDisplayAtlas, vLocal).r;
     }
     else
     {
