@@ -148,7 +148,7 @@ namespace spellsling
         }
         if (Player* player = Player::Instance())
         {
-            player->OnThrow.Subscribe(
+            player->OnProjectileFired.Subscribe(
                 [](const std::string& poolId) { engine::EventLog::Record("throw", {{"pool", poolId}}); });
         }
         static Vexa::Core::EventHandle s_sound;

@@ -262,7 +262,7 @@ void Player::UpdateInputs()
                 target = m_ray.GetPoint(c_AimDistance);
             }
             bullet->Fire(target);
-            OnThrow.Invoke(bullet->GetPoolId());
+            OnProjectileFired.Invoke(bullet->GetPoolId());
         }
         else if (!m_camera)
         {
@@ -282,6 +282,7 @@ void Player::UpdateInputs()
 
 void Player::Throw()
 {
+    OnThrow.Invoke();
     m_sequence.Kill(false);
     if (!m_innerHand)
         return;

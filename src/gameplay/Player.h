@@ -33,8 +33,10 @@ class Player : public SingletonMB<Player>
 public:
     /// Run when a travel arrives: once at a walk's end, and once on landing after every jump.
     Vexa::Core::Event<> OnLinkComplete;
+    /// Raised on every throw, as the hand swings.
+    static inline Vexa::Core::Event<> OnThrow;
     /// Raised when a press fires a projectile, with the projectile's pool id.
-    Vexa::Core::Event<const std::string&> OnThrow;
+    Vexa::Core::Event<const std::string&> OnProjectileFired;
 
     /// Registers the singleton, takes the agent and the main camera, finds the hand, switches the
     /// agent off.
