@@ -14,8 +14,10 @@ if(SPELLSLING_FUZZ)
   endif()
   # Every library is instrumented for coverage, so the fuzzers find their way into the code they
   # call; the fuzzers themselves link libFuzzer's main (fuzz/CMakeLists.txt).
+  # clang 14 cannot assemble the function-type check's prologue data together with coverage
+  # counters in some files (coroutines): that one check of UBSan is left out.
   target_compile_options(spellsling_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
-    -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    -fno-sanitize=function -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(spellsling_options INTERFACE -fsanitize=address,undefined)
 endif()
 
