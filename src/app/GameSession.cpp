@@ -18,6 +18,7 @@
 #include "engine/ui/UrlOpener.h"
 #include "engine/window/Window.h"
 #include "engine/scene/Engine.h"
+#include "engine/services/AnalyticsDelivery.h"
 #include "engine/time/Time.h"
 #include "tools/IconCapture.h"
 
@@ -36,6 +37,8 @@ namespace spellsling
 
     GameSession::~GameSession()
     {
+        // What the workers have not sent stays in the outboxes for the next run.
+        engine::AnalyticsDelivery::Stop();
         engine::EventLog::Close();
         // The scene goes before the store it may still write to.
         m_engine.reset();

@@ -23,6 +23,7 @@
 #include "engine/assets/ContentLibrary.h"
 #include "engine/log/Log.h"
 #include "engine/scene/Engine.h"
+#include "engine/services/AnalyticsDelivery.h"
 #include "engine/services/ServiceDispatcher.h"
 #include "engine/services/ServiceFailures.h"
 
@@ -66,6 +67,8 @@ namespace spellsling
             if (auto result = engine::ServiceFailures::SetFailing(settings.AnalyticsFail); !result)
                 engine::Log::Error(result.Message);
         }
+        // Off unless analytics/delivery.json in the data folder switches it on.
+        engine::AnalyticsDelivery::Start(settings.DataDir);
         // Service clients complete on the main thread, at the start of a later frame.
         engine::Engine::Get().AddStageCallback(engine::FrameStage::Input, 0, [] { engine::ServiceDispatcher::Pump(); });
     }

@@ -423,7 +423,10 @@ void Enemy::CheckYPos()
     engine::Transform& body = agent->GetTransform();
     const engine::Vector3 position = body.GetPosition();
     engine::RaycastHit hit;
+    // Already at the ground's height (standing, or walking on the flat): nothing to write, and the
+    // body and everything below it keep their cached poses.
     if (engine::Physics::Raycast(position + engine::math::c_Up * c_RayLift, -engine::math::c_Up, c_GroundRayLength, hit,
-                                 m_groundLayer))
+                                 m_groundLayer)
+        && hit.point.y != position.y)
         body.SetPosition(engine::Vector3(position.x, hit.point.y, position.z));
 }

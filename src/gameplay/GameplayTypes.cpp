@@ -7,6 +7,7 @@
 #include "gameplay/Bullet.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/FixRotation.h"
+#include "gameplay/GameCameraFraming.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/Level.h"
 #include "gameplay/LevelManager.h"
@@ -28,6 +29,7 @@ void RegisterGameplayTypes()
     // Small scene behaviours.
     registry.RegisterComponent<Movement>("Movement");
     registry.RegisterComponent<FixRotation>("FixRotation");
+    registry.RegisterComponent<GameCameraFraming>("GameCameraFraming");
 
     // Combat.
     registry.RegisterComponent<Enemy>("Enemy");

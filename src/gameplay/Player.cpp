@@ -238,6 +238,7 @@ void Player::UpdateInputs()
 
 void Player::Throw()
 {
+    OnThrow.Invoke();
     m_sequence.Kill(false);
     if (!m_innerHand)
         return;

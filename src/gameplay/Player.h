@@ -32,6 +32,8 @@ class Player : public SingletonMB<Player>
 public:
     /// Run when a travel arrives: once at a walk's end, and once on landing after every jump.
     Vexa::Core::Event<> OnLinkComplete;
+    /// Raised on every throw, as the hand swings.
+    static inline Vexa::Core::Event<> OnThrow;
 
     /// Registers the singleton, takes the agent and the main camera, finds the hand, switches the
     /// agent off.

@@ -2,6 +2,7 @@ list(APPEND SPELLSLING_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Bullet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Enemy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FixRotation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GameCameraFraming.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameplayTypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Level.cpp

@@ -1,6 +1,10 @@
 #include "gameplay/support/EndToEndFixture.h"
 #include "testkit/ScreenShapes.h"
 
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/LayerMask.h"
+#include "engine/vcam/VirtualCamera.h"
+
 using e2etest::EndToEndTest;
 
 
@@ -261,3 +265,70 @@ INSTANTIATE_TEST_SUITE_P(
                                          testkit::c_SmallestWindow),
                        ::testing::Values(1, 2, 3)),
     [](const auto& info) { return std::string(std::get<0>(info.param).Name) + "_Level" + std::to_string(std::get<1>(info.param)); });
+
+// ---- The game camera keeps the play in sight ----------------------------------------------------
+
+namespace
+{
+    engine::VirtualCamera& GameCamera()
+    {
+        engine::GameObject* go = engine::Engine::Get().GetScene().Find("VirtualCameras/GameCamera");
+        EXPECT_NE(go, nullptr);
+        return *go->GetComponent<engine::VirtualCamera>();
+    }
+}
+
+TEST_F(EndToEndTest, TheGameCameraRisesOverAnObstacleInTheEyesWayAndSettlesOnceItIsGone)
+{
+    Boot(1);
+    Launch();
+    ASSERT_EQ(State(), "game");
+    const engine::Vector3 feet = Player::Instance()->GetTransform().GetPosition();
+    const float eyeHeight = GameCamera().GetFollowOffset().y;
+    // A block 2.5 m tall just ahead of the player: the eye, 1.6 m up, would be inside its front.
+    engine::GameObject* block = engine::Engine::Get().GetScene().CreateGameObject("Block");
+    block->SetLayer(engine::LayerMask::NameToLayer("Obstacle"));
+    block->GetTransform().SetPosition(feet + engine::Vector3(0.0f, 1.25f, 1.2f));
+    block->AddComponent<engine::BoxCollider>()->SetSize({2.0f, 2.5f, 2.0f});
+    Frames(60);
+    EXPECT_GT(feet.y + GameCamera().GetFollowOffset().y, feet.y + 2.5f + 0.3f);
+    EXPECT_GT(engine::Camera::Main()->GetTransform().GetPosition().y, feet.y + 2.5f + 0.3f) << "the view itself is above it";
+    engine::Destroy(block);
+    Frames(120);
+    EXPECT_NEAR(GameCamera().GetFollowOffset().y, eyeHeight, 1e-4f);
+}
+
+TEST_F(EndToEndTest, AnEnemyClosingInAtTheSideOfTheViewIsBroughtIntoIt)
+{
+    Boot(1);
+    Launch();
+    ASSERT_EQ(State(), "game");
+    const float baseFieldOfView = GameCamera().GetFieldOfView();
+    Frames(60); // the blend from the menu's camera is over, the agents are added
+    Enemy* enemy = Target();
+    ASSERT_NE(enemy, nullptr);
+    ASSERT_NE(enemy->Agent(), nullptr);
+    const engine::Vector3 eye = engine::Camera::Main()->GetTransform().GetPosition();
+    const engine::Vector3 feet = Player::Instance()->GetTransform().GetPosition();
+    // Well outside the portrait view's side (which reaches about 0.32 m sideways per metre ahead).
+    const engine::Vector3 side = feet + engine::Vector3(2.6f, 0.0f, 5.0f);
+    auto onScreen = [&] {
+        const engine::Vector3 s = engine::Camera::Main()->WorldToScreenPoint(enemy->Agent()->GetTransform().GetPosition() +
+                                                                               engine::Vector3(0.0f, 1.0f, 0.0f));
+        return s.z > 0.0f && s.x >= 0.0f && s.x <= static_cast<float>(engine::Screen::Width());
+    };
+    ASSERT_TRUE(enemy->Agent()->Warp(side));
+    enemy->Agent()->GetTransform().SetPosition(side);
+    ASSERT_FALSE(onScreen()) << "the case needs an enemy outside the plain view, seen from " << eye.x << ", " << eye.z;
+    for (int i = 0; i < 60; ++i)
+    {
+        enemy->Agent()->Warp(side);
+        Frames(1);
+    }
+    EXPECT_GT(GameCamera().GetFieldOfView(), baseFieldOfView + 5.0f);
+    EXPECT_TRUE(onScreen());
+    // Once it is dead the view eases back.
+    enemy->Die();
+    Frames(240);
+    EXPECT_NEAR(GameCamera().GetFieldOfView(), baseFieldOfView, 1e-3f);
+}

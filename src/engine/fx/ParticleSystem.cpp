@@ -76,6 +76,7 @@ namespace engine
             s.m_time = 0.0f;
             s.m_delayLeft = std::max(0.0f, s.m_main.StartDelay);
             s.m_rateCarry = 0.0f;
+            s.m_hasEmitPosition = false;
             s.m_cycleBegun = false;
             s.m_playing = true;
             s.m_emitting = true;
@@ -223,6 +224,12 @@ namespace engine
 
     void ParticleSystem::RunEmission(float dt)
     {
+        // A moving world-space emitter lays this step's steady particles along the way it came,
+        // so that a fast one leaves an even streak rather than a dotted line of clumps.
+        const Vector3 here = GetTransform().GetPosition();
+        m_emitFrom = m_hasEmitPosition ? m_lastEmitPosition : here;
+        m_lastEmitPosition = here;
+        m_hasEmitPosition = true;
         float step = dt;
         if (m_delayLeft > 0.0f)
         {
@@ -253,7 +260,7 @@ namespace engine
             m_rateCarry += std::max(0.0f, m_emission.RateOverTime) * std::max(0.0f, end - from);
             const int steady = static_cast<int>(m_rateCarry);
             m_rateCarry -= static_cast<float>(steady);
-            EmitNew(steady);
+            EmitNew(steady, true);
             for (const ParticleBurst& burst : m_emission.Bursts)
             {
                 for (int k = 0; k < std::max(1, burst.Cycles); ++k)
@@ -280,7 +287,7 @@ namespace engine
         }
     }
 
-    void ParticleSystem::EmitNew(int count)
+    void ParticleSystem::EmitNew(int count, bool alongTheWay)
     {
         if (count <= 0)
             return;
@@ -336,6 +343,9 @@ namespace engine
             if (world)
             {
                 p.Position = Vector3(toWorld * Vector4(position, 1.0f));
+                if (alongTheWay)
+                    p.Position += (m_emitFrom - m_lastEmitPosition) *
+                                  (1.0f - static_cast<float>(i + 1) / static_cast<float>(count));
                 p.Velocity = rotation * direction * speed;
             }
             else

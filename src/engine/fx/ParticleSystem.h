@@ -88,7 +88,8 @@ namespace engine
         void EnsureBuffer();
         void AgeAndMove(float seconds);
         void RunEmission(float seconds);
-        void EmitNew(int count);
+        /// `alongTheWay`: spread over the way the emitter moved since the last step (world space).
+        void EmitNew(int count, bool alongTheWay = false);
         void Stopped();
         uint32_t NextRandom();
         float RandomValue();
@@ -103,6 +104,9 @@ namespace engine
         float m_time = 0.0f;
         float m_delayLeft = 0.0f;
         float m_rateCarry = 0.0f;
+        bool m_hasEmitPosition = false;
+        Vector3 m_lastEmitPosition{0.0f};
+        Vector3 m_emitFrom{0.0f};
         uint32_t m_random = 0x9e3779b9u;
         bool m_playing = false;
         bool m_emitting = false;

@@ -32,8 +32,9 @@ namespace engine
     class NavigationSystem final : public EngineSystem
     {
     public:
-        /// Most agents switched on at once. [Default: 128]
-        static constexpr int c_MaxAgents = 128;
+        /// Most agents switched on at once; one more is refused with an error in the log.
+        /// [Default: 1024]
+        static constexpr int c_MaxAgents = 1024;
 
         NavigationSystem();
         ~NavigationSystem() override;

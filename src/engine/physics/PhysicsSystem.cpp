@@ -149,6 +149,7 @@ namespace engine
         collider.m_dirty = true;
         collider.m_rebuild = true;
         m_pending = true;
+        m_staticListStale = true;
     }
 
     void PhysicsSystem::Remove(Collider& collider)
@@ -161,6 +162,7 @@ namespace engine
         m_colliders[index].C->m_systemIndex = static_cast<int>(index);
         m_colliders.pop_back();
         collider.m_systemIndex = -1;
+        m_staticListStale = true;
     }
 
     void PhysicsSystem::MarkDirty(Collider& collider)
@@ -340,6 +342,7 @@ namespace engine
         collider.m_body = own;
         collider.m_shape = shape;
         collider.m_ownsBody = true;
+        m_staticListStale = true;
     }
 
     void PhysicsSystem::ClearCollider(Collider& collider)
@@ -360,6 +363,7 @@ namespace engine
         collider.m_body = {};
         collider.m_shape = {};
         collider.m_ownsBody = false;
+        m_staticListStale = true;
     }
 
     BodyId PhysicsSystem::WorldAnchor()
@@ -459,34 +463,53 @@ namespace engine
                 }
             }
         }
-        for (TrackedCollider& tracked : m_colliders)
+        // Between steps only static colliders can have been moved without the world knowing: a
+        // query walks those alone, so its cost does not grow with the bodies in the scene.
+        if (!includeBodies)
         {
-            if (tracked.RidesBody)
-                continue;
-            Collider& collider = *tracked.C;
-            if (collider.m_dirty || (!includeBodies && !collider.m_ownsBody))
-                continue;
-            const Transform& t = *tracked.T;
-            if (t.Version() != tracked.Seen)
+            if (m_staticListStale)
             {
-                tracked.Seen = t.Version();
-                if (collider.m_ownsBody && SameScale(t.GetLossyScale(), collider.m_builtScale) && !NearestBody(collider))
-                    m_world->SetPose(collider.m_body, PoseOf(t));
-                else
-                {
-                    // Re-parented, rescaled or moved on its body: look again, rebuild if needed.
-                    collider.m_dirty = true;
-                    m_pending = true;
-                }
+                m_staticListStale = false;
+                m_staticColliders.clear();
+                for (size_t i = 0; i < m_colliders.size(); ++i)
+                    if (m_colliders[i].C->m_ownsBody)
+                        m_staticColliders.push_back(static_cast<int>(i));
             }
-            if (collider.m_ownsBody && followStaticLayers)
-                if (const int layer = tracked.Object->GetLayer(); layer != tracked.Layer)
-                {
-                    tracked.Layer = layer;
-                    m_world->SetLayer(collider.m_body, layer);
-                }
+            for (const int index : m_staticColliders)
+                FollowCollider(m_colliders[static_cast<size_t>(index)], false, followStaticLayers);
         }
+        else
+            for (TrackedCollider& tracked : m_colliders)
+                FollowCollider(tracked, true, followStaticLayers);
         BuildPending();
+    }
+
+    void PhysicsSystem::FollowCollider(TrackedCollider& tracked, bool includeBodies, bool followStaticLayers)
+    {
+        if (tracked.RidesBody)
+            return;
+        Collider& collider = *tracked.C;
+        if (collider.m_dirty || (!includeBodies && !collider.m_ownsBody))
+            return;
+        const Transform& t = *tracked.T;
+        if (t.Version() != tracked.Seen)
+        {
+            tracked.Seen = t.Version();
+            if (collider.m_ownsBody && SameScale(t.GetLossyScale(), collider.m_builtScale) && !NearestBody(collider))
+                m_world->SetPose(collider.m_body, PoseOf(t));
+            else
+            {
+                // Re-parented, rescaled or moved on its body: look again, rebuild if needed.
+                collider.m_dirty = true;
+                m_pending = true;
+            }
+        }
+        if (collider.m_ownsBody && followStaticLayers)
+            if (const int layer = tracked.Object->GetLayer(); layer != tracked.Layer)
+            {
+                tracked.Layer = layer;
+                m_world->SetLayer(collider.m_body, layer);
+            }
     }
 
     void PhysicsSystem::PullPose(Rigidbody& body)

@@ -114,8 +114,14 @@ namespace engine
             /// On its rigid body's own object: it moves with the body and has nothing to follow.
             bool RidesBody = false;
         };
+        /// Follows one collider's transform and, when asked, its static body's layer.
+        void FollowCollider(TrackedCollider& tracked, bool includeBodies, bool followStaticLayers);
         std::vector<TrackedBody> m_rigidbodies;
         std::vector<TrackedCollider> m_colliders;
+        // Indices into m_colliders of the colliders with a static body of their own, for queries;
+        // made again after colliders come, go or change what they are built as.
+        std::vector<int> m_staticColliders;
+        bool m_staticListStale = true;
         // Index into m_rigidbodies of each world body slot, -1 for bodies that are not one's.
         std::vector<int> m_trackedBySlot;
         std::vector<Joint*> m_joints;

@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include "engine/log/Log.h"
+#include "engine/physics/IslandWorld.h"
 #include "engine/physics/PhysicsWorldImpl.h"
 
 #include <algorithm>
@@ -145,7 +146,7 @@ namespace engine
         Dispatcher = std::make_unique<btCollisionDispatcher>(CollisionConfiguration.get());
         Broadphase = std::make_unique<btDbvtBroadphase>();
         Solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-        World = std::make_unique<btDiscreteDynamicsWorld>(
+        World = std::make_unique<IslandWorld>(
             Dispatcher.get(), Broadphase.get(), Solver.get(), CollisionConfiguration.get());
         World->setGravity(ToBullet(c_DefaultGravity));
         // Sleeping bodies and static colliders keep their bounds; only awake ones are refreshed.

@@ -212,6 +212,9 @@ namespace engine
             }
             if (!fontError.empty())
                 Log::Warning("[Render] text is not drawn: " + fontError);
+            std::string displayError;
+            if (!device->LoadDisplayFont(detail::LocateDisplayFont(), displayError))
+                Log::Warning("[Render] titles use the body font: " + displayError);
             device->SetSamples(Samples);
             Device = std::move(device);
             return true;

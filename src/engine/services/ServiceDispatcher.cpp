@@ -1,5 +1,7 @@
 #include "engine/services/ServiceDispatcher.h"
 
+#include "engine/services/DeliveryMessages.h"
+
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,7 @@ namespace engine
 
     std::size_t ServiceDispatcher::Pump()
     {
+        DeliveryMessages::Flush();
         // Swap first so that completions posted by these jobs wait for the next frame.
         std::vector<Job> due;
         due.swap(Queue());

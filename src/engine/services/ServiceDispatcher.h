@@ -17,7 +17,7 @@ namespace engine
         /// Queues a completion for the next `Pump`.
         static void Post(Job job);
         /// Runs everything posted before this call, in posting order; what those jobs post waits for
-        /// the next `Pump`. Returns how many jobs ran.
+        /// the next `Pump`. Returns how many jobs ran. Writes the delivery workers' log lines first.
         static std::size_t Pump();
         /// Number of jobs waiting for the next `Pump`.
         static std::size_t Pending();

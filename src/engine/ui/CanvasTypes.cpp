@@ -33,6 +33,7 @@ namespace engine
                                                         {"BottomLeft", TextAlignment::BottomLeft},
                                                         {"Bottom", TextAlignment::Bottom},
                                                         {"BottomRight", TextAlignment::BottomRight}});
+        r.RegisterEnum<FontFace>("FontFace", {{"Body", FontFace::Body}, {"Display", FontFace::Display}});
         r.RegisterEnum<CanvasScaleMode>("CanvasScaleMode", {{"MatchWidthOrHeight", CanvasScaleMode::MatchWidthOrHeight},
                                                             {"Expand", CanvasScaleMode::Expand}});
         r.RegisterRecord<ClickBinding>("ClickBinding");

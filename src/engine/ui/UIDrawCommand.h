@@ -43,6 +43,15 @@ namespace engine
         /// [Units: px]
         float FontSize = 0.0f;
         TextAlignment Alignment = TextAlignment::Center;
+        FontFace Font = FontFace::Body;
+        /// Transparent for none.
+        Color OutlineColor{0.0f, 0.0f, 0.0f, 0.0f};
+        /// [Units: px]
+        float OutlineWidth = 0.0f;
+        /// Transparent for none.
+        Color ShadowColor{0.0f, 0.0f, 0.0f, 0.0f};
+        /// [Units: px, y up]
+        Vector2 ShadowOffset{0.0f, 0.0f};
 
         const Graphic* Source = nullptr;
     };

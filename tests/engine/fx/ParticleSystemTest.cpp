@@ -78,6 +78,40 @@ TEST_F(ParticleTest, SteadyRateEmitsThatManyPerSecondAtAnyFrameRate)
     EXPECT_EQ(b->ParticleCount(), 12);
 }
 
+TEST_F(ParticleTest, AMovingWorldSpaceEmitterLaysItsStepsParticlesAlongTheWayItCame)
+{
+    ParticleSystem* ps = MakeSystem("trail");
+    ps->Main().StartLifetime = {10.0f, 10.0f};
+    ps->Main().StartSpeed = {0.0f, 0.0f};
+    ps->Main().SimulationSpace = engine::ParticleSimulationSpace::World;
+    ps->Shape().Radius = 0.0f;
+    ps->Emission().RateOverTime = 600.0f; // ten a frame
+    Wake(ps);
+    m_engine.RunFrames(1);
+    ps->Clear();
+    // One frame's flight of 6 m: its ten particles fill the stretch instead of sitting at its end.
+    ps->GetTransform().SetPosition({6.0f, 0.0f, 0.0f});
+    m_engine.RunFrames(1);
+    const engine::ParticleBuffer& b = ps->Buffer();
+    ASSERT_EQ(b.Count, 10);
+    float lowest = 1e9f;
+    float highest = -1e9f;
+    for (int i = 0; i < b.Count; ++i)
+    {
+        lowest = std::min(lowest, b.PositionX[static_cast<size_t>(i)]);
+        highest = std::max(highest, b.PositionX[static_cast<size_t>(i)]);
+    }
+    EXPECT_NEAR(highest, 6.0f, 1e-4f);
+    EXPECT_NEAR(lowest, 0.6f, 1e-4f);
+    // Played again from elsewhere, it starts where it is: no streak from where it stopped.
+    ps->Stop(false, true);
+    ps->GetTransform().SetPosition({-20.0f, 0.0f, 0.0f});
+    ps->Play();
+    m_engine.RunFrames(1);
+    for (int i = 0; i < b.Count; ++i)
+        EXPECT_NEAR(b.PositionX[static_cast<size_t>(i)], -20.0f, 1e-4f);
+}
+
 TEST_F(ParticleTest, BurstCyclesRepeatAtTheirIntervalAndLoopsRepeatBursts)
 {
     ParticleSystem* ps = MakeSystem("burst");

@@ -217,6 +217,28 @@ namespace engine::detail
         return true;
     }
 
+    bool GlDevice::LoadDisplayFont(const std::string& fontPath, std::string& error)
+    {
+        if (fontPath.empty())
+        {
+            error = "no display font found (Comfortaa Bold, fonts-comfortaa)";
+            return false;
+        }
+        if (!m_displayFont.Load(fontPath, error))
+            return false;
+        if (!m_displayAtlasTexture)
+            glGenTextures(1, &m_displayAtlasTexture);
+        glBindTexture(GL_TEXTURE_2D, m_displayAtlasTexture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::c_AtlasSize, FontAtlas::c_AtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                     m_displayFont.Bitmap().data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return true;
+    }
+
     void GlDevice::Shutdown()
     {
         for (auto& [id, target] : m_targets)
@@ -237,6 +259,9 @@ namespace engine::detail
         const GLuint buffers[] = {m_instanceBuffer, m_particleQuad, m_particleBuffer, m_overlayBuffer};
         glDeleteBuffers(4, buffers);
         glDeleteTextures(1, &m_atlasTexture);
+        if (m_displayAtlasTexture)
+            glDeleteTextures(1, &m_displayAtlasTexture);
+        m_displayAtlasTexture = 0;
         for (GLuint program : {m_meshProgram, m_shadowProgram, m_skyProgram, m_particleProgram, m_overlayProgram})
         {
             if (program)
@@ -617,14 +642,34 @@ namespace engine::detail
             m_overlayVertices.push_back({corners[k], local[k], size, t, params});
     }
 
-    void GlDevice::AddGlyphs(const std::vector<GlyphQuad>& glyphs, const Color& tint)
+    void GlDevice::AddGlyphs(const std::vector<GlyphQuad>& glyphs, const Color& tint, float atlasShape, const Vector2& offset)
     {
-        const Vector4 params(3.0f, 0.0f, 0.0f, 1.0f);
+        const Vector4 params(atlasShape, 0.0f, 0.0f, 1.0f);
         for (const GlyphQuad& g : glyphs)
         {
-            const Vector2 corners[4] = {{g.Min.x, g.Min.y}, {g.Min.x, g.Max.y}, {g.Max.x, g.Max.y}, {g.Max.x, g.Min.y}};
+            const Vector2 lo = g.Min + offset;
+            const Vector2 hi = g.Max + offset;
+            const Vector2 corners[4] = {{lo.x, lo.y}, {lo.x, hi.y}, {hi.x, hi.y}, {hi.x, lo.y}};
             const Vector2 uv[4] = {{g.UvMin.x, g.UvMin.y}, {g.UvMin.x, g.UvMax.y}, {g.UvMax.x, g.UvMax.y}, {g.UvMax.x, g.UvMin.y}};
             AddQuad(corners, uv, Vector2(0.0f), tint, params);
+        }
+    }
+
+    void GlDevice::AddTextEffects(const UIDrawCommand& cmd, float atlasShape, float scale)
+    {
+        // The shadow first, then the outline as copies of the glyphs pushed out all round, then
+        // (by the caller) the text itself on top. Wide outlines take more directions so their
+        // diagonals stay closed.
+        if (cmd.ShadowColor.a > 0.0f)
+            AddGlyphs(m_glyphScratch, cmd.ShadowColor, atlasShape, cmd.ShadowOffset * scale);
+        const float width = cmd.OutlineWidth * scale;
+        if (cmd.OutlineColor.a <= 0.0f || width <= 0.0f)
+            return;
+        const int directions = width > 3.0f ? 16 : 8;
+        for (int i = 0; i < directions; ++i)
+        {
+            const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(directions);
+            AddGlyphs(m_glyphScratch, cmd.OutlineColor, atlasShape, Vector2(std::cos(a), std::sin(a)) * width);
         }
     }
 
@@ -642,6 +687,10 @@ namespace engine::detail
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, m_atlasTexture);
         glUniform1i(Uniform(m_overlayProgram, "uAtlas"), 0);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, m_displayAtlasTexture ? m_displayAtlasTexture : m_atlasTexture);
+        glUniform1i(Uniform(m_overlayProgram, "uDisplayAtlas"), 1);
+        glActiveTexture(GL_TEXTURE0);
         Stream(m_overlayBuffer, m_overlayCapacity, m_overlayVertices.data(), m_overlayVertices.size() * sizeof(OverlayVertex));
         glBindVertexArray(m_overlayVao);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_overlayVertices.size()));
@@ -734,11 +783,15 @@ namespace engine::detail
             {
                 if (!cmd.Text || !m_font.IsLoaded())
                     continue;
+                const bool display = cmd.Font == FontFace::Display && m_displayFont.IsLoaded();
+                const FontAtlas& font = display ? m_displayFont : m_font;
+                const float atlas = display ? 4.0f : 3.0f;
                 const Rect bounds(cmd.Bounds.x * scale.x, cmd.Bounds.y * scale.y, cmd.Bounds.width * scale.x,
                                   cmd.Bounds.height * scale.y);
                 m_glyphScratch.clear();
-                m_font.Layout(*cmd.Text, cmd.FontSize * scale.y, cmd.Alignment, bounds, m_glyphScratch);
-                AddGlyphs(m_glyphScratch, cmd.Tint);
+                font.Layout(*cmd.Text, cmd.FontSize * scale.y, cmd.Alignment, bounds, m_glyphScratch);
+                AddTextEffects(cmd, atlas, scale.y);
+                AddGlyphs(m_glyphScratch, cmd.Tint, atlas);
                 ++stats.UIElements;
                 continue;
             }

@@ -31,6 +31,9 @@ namespace engine::detail
 
         /// Compiles the programs, uploads the meshes and bakes the font. False with `error` set.
         [[nodiscard]] bool Initialize(const std::string& fontPath, std::string& error);
+        /// Bakes the display font (titles, buttons). False with `error`; display text then falls back
+        /// to the body font.
+        [[nodiscard]] bool LoadDisplayFont(const std::string& fontPath, std::string& error);
         /// Frees every GPU object (the context must still be current).
         void Shutdown();
 
@@ -62,6 +65,7 @@ namespace engine::detail
                          int height, RenderStats& stats);
 
         const FontAtlas& Font() const { return m_font; }
+        const FontAtlas& DisplayFont() const { return m_displayFont.IsLoaded() ? m_displayFont : m_font; }
 
     private:
         struct OverlayVertex
@@ -106,7 +110,11 @@ namespace engine::detail
         void BindInstanceAttributes(size_t byteOffset);
         void AddQuad(const Vector2 corners[4], const Vector2 local[4], const Vector2& size, const Color& tint,
                      const Vector4& params);
-        void AddGlyphs(const std::vector<GlyphQuad>& glyphs, const Color& tint);
+        /// Glyph quads from `atlasShape`'s atlas (3 body, 4 display), moved by `offset` pixels.
+        void AddGlyphs(const std::vector<GlyphQuad>& glyphs, const Color& tint, float atlasShape = 3.0f,
+                       const Vector2& offset = Vector2(0.0f));
+        /// A text command's shadow and outline, from the glyphs in the scratch list.
+        void AddTextEffects(const UIDrawCommand& cmd, float atlasShape, float scale);
         void FlushOverlay(int width, int height, RenderStats& stats);
         Target& TargetFor(const RenderTexture& texture);
 
@@ -138,6 +146,8 @@ namespace engine::detail
         size_t m_overlayCapacity = 0;
         uint32_t m_atlasTexture = 0;
         FontAtlas m_font;
+        uint32_t m_displayAtlasTexture = 0;
+        FontAtlas m_displayFont;
         std::vector<OverlayVertex> m_overlayVertices;
         std::vector<GlyphQuad> m_glyphScratch;
         std::vector<MeshInstance> m_transparentScratch;

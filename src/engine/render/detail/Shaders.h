@@ -274,6 +274,7 @@ flat in vec2 vSize;
 in vec4 vTint;
 flat in vec4 vParams;
 uniform sampler2D uAtlas;
+uniform sampler2D uDisplayAtlas;
 out vec4 oColor;
 const float c_Pi = 3.14159265;
 void main()
@@ -283,6 +284,10 @@ void main()
     if (shape == 3)
     {
         coverage = texture(uAtlas, vLocal).r;
+    }
+    else if (shape == 4)
+    {
+        coverage = texture(uDisplayAtlas, vLocal).r;
     }
     else
     {

@@ -1,6 +1,7 @@
 #include "engine/services/internal/OutboxWriter.h"
 
 #include "engine/log/Log.h"
+#include "engine/services/internal/OutboxSlot.h"
 
 #include <fcntl.h>
 #include <sys/uio.h>
@@ -15,8 +16,10 @@
 namespace engine
 {
     OutboxWriter::OutboxWriter(std::filesystem::path path, std::string logTag)
-        : m_path(std::move(path)), m_logTag(std::move(logTag))
+        : m_path(std::move(path)), m_logTag(std::move(logTag)), m_slot(OutboxSlot::For(m_path))
     {
+        std::lock_guard lock(m_slot.Mutex);
+        m_handovers = m_slot.Handovers;
     }
 
     OutboxWriter::~OutboxWriter()
@@ -63,6 +66,16 @@ namespace engine
 
     bool OutboxWriter::Append(std::string_view line)
     {
+        std::lock_guard lock(m_slot.Mutex);
+        if (m_handovers != m_slot.Handovers)
+        {
+            // The file went to the delivery worker whole; the next record starts a new one.
+            if (m_fd >= 0)
+                ::close(m_fd);
+            m_fd = -1;
+            m_needsNewline = false;
+            m_handovers = m_slot.Handovers;
+        }
         if (m_fd < 0 && !Open())
             return false;
 

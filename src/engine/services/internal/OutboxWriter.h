@@ -2,19 +2,23 @@
 
 // Private to engine_services.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace engine
 {
+    struct OutboxSlot;
+
     /// Appends one JSON object per line to a service's outbox file, each line handed to the system
     /// in one write as it comes (nothing is buffered in the process).
     ///
     /// The file opens on the first append and stays open. A last line left without its newline (a
     /// run that stopped mid-write) is closed first, so the damaged line stays alone and the next
     /// record starts on a line of its own. A file that cannot be written is reported once by name;
-    /// the game goes on without it.
+    /// the game goes on without it. When the delivery worker has taken the file away (renamed it to
+    /// send it), the next append opens a fresh outbox under the same name.
     class OutboxWriter
     {
     public:
@@ -34,6 +38,8 @@ namespace engine
 
         std::filesystem::path m_path;
         std::string m_logTag;
+        OutboxSlot& m_slot;
+        std::uint64_t m_handovers = 0;
         int m_fd = -1;
         bool m_needsNewline = false;
         bool m_reportedFailure = false;

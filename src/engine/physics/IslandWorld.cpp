@@ -1,0 +1,105 @@
+#include "engine/physics/IslandWorld.h"
+
+#include <algorithm>
+
+namespace engine
+{
+    namespace
+    {
+        // A joint belongs to the island of its first body, or of its second when the first is in
+        // none (static or kinematic).
+        int IslandOf(const btTypedConstraint* joint)
+        {
+            const btCollisionObject& a = joint->getRigidBodyA();
+            const btCollisionObject& b = joint->getRigidBodyB();
+            return a.getIslandTag() >= 0 ? a.getIslandTag() : b.getIslandTag();
+        }
+
+        struct ByIsland
+        {
+            bool operator()(const btTypedConstraint* lhs, const btTypedConstraint* rhs) const
+            {
+                return IslandOf(lhs) < IslandOf(rhs);
+            }
+        };
+    }
+
+    IslandWorld::IslandWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                             btCollisionConfiguration* configuration)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration),
+          m_batches(solver, dispatcher)
+    {
+    }
+
+    void IslandWorld::solveConstraints(btContactSolverInfo& solverInfo)
+    {
+        m_sortedConstraints.resize(m_constraints.size());
+        for (int i = 0; i < m_constraints.size(); ++i)
+            m_sortedConstraints[i] = m_constraints[i];
+        // The same sort as the plain world's, so that the joints come to the solver in its order.
+        m_sortedConstraints.quickSort(ByIsland());
+        btTypedConstraint** sorted = m_sortedConstraints.size() ? &m_sortedConstraints[0] : nullptr;
+        m_batches.Setup(&solverInfo, sorted, m_sortedConstraints.size(), getDebugDrawer());
+        m_constraintSolver->prepareSolve(getCollisionWorld()->getNumCollisionObjects(),
+                                         getCollisionWorld()->getDispatcher()->getNumManifolds());
+        m_islandManager->buildAndProcessIslands(getCollisionWorld()->getDispatcher(), getCollisionWorld(), &m_batches);
+        m_batches.Flush();
+        m_constraintSolver->allSolved(solverInfo, m_debugDrawer);
+    }
+
+    void IslandWorld::Batches::Setup(btContactSolverInfo* info, btTypedConstraint** sorted, int count, btIDebugDraw* drawer)
+    {
+        m_info = info;
+        m_sorted = sorted;
+        m_count = count;
+        m_drawer = drawer;
+        m_bodies.resize(0);
+        m_manifolds.resize(0);
+        m_constraints.resize(0);
+    }
+
+    void IslandWorld::Batches::processIsland(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                                             int numManifolds, int islandId)
+    {
+        if (islandId < 0)
+        {
+            // Islands not split: everything in one solve.
+            m_solver->solveGroup(bodies, numBodies, manifolds, numManifolds, m_sorted, m_count, *m_info, m_drawer,
+                                 m_dispatcher);
+            return;
+        }
+        // The island's joints are one run of the sorted list.
+        btTypedConstraint** end = m_sorted + m_count;
+        btTypedConstraint** first = std::lower_bound(m_sorted, end, islandId,
+            [](const btTypedConstraint* joint, int id) { return IslandOf(joint) < id; });
+        btTypedConstraint** last = std::upper_bound(first, end, islandId,
+            [](int id, const btTypedConstraint* joint) { return id < IslandOf(joint); });
+        const int joints = static_cast<int>(last - first);
+        if (m_info->m_minimumSolverBatchSize <= 1)
+        {
+            m_solver->solveGroup(bodies, numBodies, manifolds, numManifolds, joints ? first : nullptr, joints, *m_info,
+                                 m_drawer, m_dispatcher);
+            return;
+        }
+        for (int i = 0; i < numBodies; ++i)
+            m_bodies.push_back(bodies[i]);
+        for (int i = 0; i < numManifolds; ++i)
+            m_manifolds.push_back(manifolds[i]);
+        for (int i = 0; i < joints; ++i)
+            m_constraints.push_back(first[i]);
+        if (m_constraints.size() + m_manifolds.size() > m_info->m_minimumSolverBatchSize)
+            Flush();
+    }
+
+    void IslandWorld::Batches::Flush()
+    {
+        btCollisionObject** bodies = m_bodies.size() ? &m_bodies[0] : nullptr;
+        btPersistentManifold** manifolds = m_manifolds.size() ? &m_manifolds[0] : nullptr;
+        btTypedConstraint** constraints = m_constraints.size() ? &m_constraints[0] : nullptr;
+        m_solver->solveGroup(bodies, m_bodies.size(), manifolds, m_manifolds.size(), constraints, m_constraints.size(),
+                             *m_info, m_drawer, m_dispatcher);
+        m_bodies.resize(0);
+        m_manifolds.resize(0);
+        m_constraints.resize(0);
+    }
+}

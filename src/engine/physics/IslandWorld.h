@@ -1,0 +1,52 @@
+#pragma once
+
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+#include <btBulletDynamicsCommon.h>
+
+namespace engine
+{
+    /// Bullet's discrete world with its constraint solve rearranged so that its cost grows with the
+    /// bodies and joints in play rather than with islands times joints. The world hands each island
+    /// its joints by looking them up in the island-sorted list (a binary search instead of a walk
+    /// over every joint of the world for every island); which joints, bodies and contacts go to the
+    /// solver, in which order and in which batches, is exactly what the plain world does, so both
+    /// step the same simulation to the bit. Private to the physics module.
+    class IslandWorld final : public btDiscreteDynamicsWorld
+    {
+    public:
+        BT_DECLARE_ALIGNED_ALLOCATOR();
+
+        IslandWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                    btCollisionConfiguration* configuration);
+
+    protected:
+        void solveConstraints(btContactSolverInfo& solverInfo) override;
+
+    private:
+        /// Gathers islands into batches for the solver, as the plain world's island callback does.
+        class Batches final : public btSimulationIslandManager::IslandCallback
+        {
+        public:
+            explicit Batches(btConstraintSolver* solver, btDispatcher* dispatcher) : m_solver(solver), m_dispatcher(dispatcher) {}
+
+            void Setup(btContactSolverInfo* info, btTypedConstraint** sorted, int count, btIDebugDraw* drawer);
+            void processIsland(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                               int numManifolds, int islandId) override;
+            /// Solves what is gathered and empties the batch.
+            void Flush();
+
+        private:
+            btConstraintSolver* m_solver;
+            btDispatcher* m_dispatcher;
+            btContactSolverInfo* m_info = nullptr;
+            btTypedConstraint** m_sorted = nullptr;
+            int m_count = 0;
+            btIDebugDraw* m_drawer = nullptr;
+            btAlignedObjectArray<btCollisionObject*> m_bodies;
+            btAlignedObjectArray<btPersistentManifold*> m_manifolds;
+            btAlignedObjectArray<btTypedConstraint*> m_constraints;
+        };
+
+        Batches m_batches;
+    };
+}
