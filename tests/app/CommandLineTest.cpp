@@ -531,7 +531,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenContent{"UnknownViewOfAViewLink", "prefabs/ui/canvas.json", R"({"State": "game", "View": "game"})",
                       R"({"State": "game", "View": "hud"})", "\"hud\" is not in resources/ViewIds.json"},
         BrokenContent{"UnknownStateOfACameraLink", "scenes/main.json", R"({"StateId": "game",)", R"({"StateId": "Game",)",
-                      "scenes/main.json:58 at /objects/"},
+                      "/m_autolinkedCameras/1/StateId: \"Game\" is not in resources/StateIds.json"},
         BrokenContent{"UnknownPoolId", "prefabs/bullets/bullet-petrificus.json", R"("m_poolId": "bullet-petrificus")",
                       R"("m_poolId": "bullet-petrify")", "\"bullet-petrify\" is not in resources/PoolIds.json"},
         BrokenContent{"UnknownParticleOfABullet", "prefabs/bullets/bullet-leviosa.json", R"("m_particles": "impact-leviosa")",
