@@ -26,6 +26,8 @@ void HeadshotText::Awake()
     m_text = GetComponent<engine::TextLabel>();
     if (engine::TextLabel* label = m_text.Get())
         m_authoredHeight = label->GetFontSize();
+    // The pool makes its words at start: the face is read then, not at the first hit.
+    engine::TextMeasure::Preload();
 }
 
 void HeadshotText::SetupHit(const engine::Vector3& _position, bool _headshot)

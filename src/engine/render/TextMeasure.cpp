@@ -36,6 +36,8 @@ namespace engine
         }
     }
 
+    void TextMeasure::Preload(FontFace face) { Face(face); }
+
     float TextMeasure::Width(std::string_view text, float height, FontFace face)
     {
         const detail::FontAtlas* atlas = Face(face);

@@ -14,5 +14,7 @@ namespace engine
         /// Width of the widest line of `text` drawn `height` high. 0 when the face's file is
         /// missing. [Units: the unit of `height`]
         static float Width(std::string_view text, float height, FontFace face = FontFace::Body);
+        /// Reads a face now, so that the first measure during play costs no file reading.
+        static void Preload(FontFace face = FontFace::Body);
     };
 }
