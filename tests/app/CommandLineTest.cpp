@@ -554,7 +554,24 @@ INSTANTIATE_TEST_SUITE_P(
                       "levels/level1.json:13 at /Bullets/1: \"bullet-lumos\" is not in resources/PoolIds.json"},
         BrokenContent{"LongReference", "levels/level1.json", R"({"prefab": "enemies/grunt"})",
                       "{\"prefab\": \"" + std::string(400, 'g') + "\"}", "a name longer than 200 characters"},
-        BrokenContent{"NoMainScene", "scenes/main.json", "", "", "scenes/main.json: missing"}),
+        BrokenContent{"NoMainScene", "scenes/main.json", "", "", "scenes/main.json: missing"},
+        // Every field that takes its value from an id list is checked against that list.
+        BrokenContent{"UnknownViewOfAView", "prefabs/ui/message.json", R"("m_viewId": "message")", R"("m_viewId": "mesage")",
+                      "prefabs/ui/message.json:8 at /components/2/m_viewId: \"mesage\" is not in resources/ViewIds.json"},
+        BrokenContent{"UnknownStateOfAViewLink", "prefabs/ui/canvas.json", R"({"State": "game", "View": "game"})",
+                      R"({"State": "play", "View": "game"})", "prefabs/ui/canvas.json:15 at /components/"},
+        BrokenContent{"UnknownViewOfAViewLink", "prefabs/ui/canvas.json", R"({"State": "game", "View": "game"})",
+                      R"({"State": "game", "View": "hud"})", "\"hud\" is not in resources/ViewIds.json"},
+        BrokenContent{"UnknownStateOfACameraLink", "scenes/main.json", R"({"StateId": "game",)", R"({"StateId": "Game",)",
+                      "/m_autolinkedCameras/1/StateId: \"Game\" is not in resources/StateIds.json"},
+        BrokenContent{"UnknownPoolId", "prefabs/bullets/bullet-petrificus.json", R"("m_poolId": "bullet-petrificus")",
+                      R"("m_poolId": "bullet-petrify")", "\"bullet-petrify\" is not in resources/PoolIds.json"},
+        BrokenContent{"UnknownParticleOfABullet", "prefabs/bullets/bullet-leviosa.json", R"("m_particles": "impact-leviosa")",
+                      R"("m_particles": "impact-levitate")", "prefabs/bullets/bullet-leviosa.json:12 at /components/2/m_particles: \"impact-levitate\" is not in resources/ParticleIds.json"},
+        BrokenContent{"UnknownParticleOfTheRegistry", "prefabs/fx/particle-registry.json", R"({"Id": "ice-explosion",)",
+                      R"({"Id": "ice-explode",)", "prefabs/fx/particle-registry.json:4 at /components/"},
+        BrokenContent{"UnknownHitText", "prefabs/bullets/bullet-leviosa.json", R"("m_textId": "headshot-text")",
+                      R"("m_textId": "headshot")", "\"headshot\" is not in resources/PoolIds.json"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 namespace
