@@ -17,6 +17,7 @@
 #include "engine/ui/Screen.h"
 #include "engine/ui/UrlOpener.h"
 #include "engine/window/Window.h"
+#include "engine/window/WindowPlacementFile.h"
 #include "engine/scene/Engine.h"
 #include "engine/services/AnalyticsDelivery.h"
 #include "engine/time/Time.h"
@@ -45,6 +46,11 @@ namespace spellsling
         engine::ContentLibrary::SetCurrent(nullptr);
         engine::Prefs::SetStore(nullptr);
         m_store.reset();
+        if (!m_scratchDir.empty())
+        {
+            std::error_code ec;
+            fs::remove_all(m_scratchDir, ec);
+        }
     }
 
     std::string GameSession::ResolveContentDir() const
@@ -53,6 +59,16 @@ namespace spellsling
             return m_options.ContentDir;
         if (const char* env = std::getenv("SPELLSLING_CONTENT"); env && *env)
             return env;
+        // Installed: the content sits beside the executable's prefix (/usr/games/spellsling and
+        // /usr/share/games/spellsling); from a build tree, in the source checkout.
+        std::error_code ec;
+        const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+        if (!ec)
+        {
+            const fs::path installed = exe.parent_path().parent_path() / "share" / "games" / "spellsling";
+            if (fs::is_regular_file(installed / "scenes" / "main.json", ec))
+                return installed.string();
+        }
         return SPELLSLING_DEFAULT_CONTENT_DIR;
     }
 
@@ -291,10 +307,17 @@ namespace spellsling
         // A player at the window gets controller rumble and the real browser; headless runs neither.
         engine::Haptics::UseDeviceBackend();
         engine::UrlOpener::SetBackend(nullptr);
+        AttachDesktopControls();
         engine::Window window;
         engine::WindowSettings settings;
-        settings.Width = engine::Screen::Width();
-        settings.Height = engine::Screen::Height();
+        // The window comes back as the player left it; a size on the command line wins.
+        const fs::path placementFile = engine::WindowPlacementFile::DefaultPath();
+        engine::WindowPlacementFile::Load(placementFile, settings);
+        if (!m_options.Size.empty())
+        {
+            settings.Width = engine::Screen::Width();
+            settings.Height = engine::Screen::Height();
+        }
         std::string error;
         if (!window.Open(settings, error))
         {
@@ -302,6 +325,7 @@ namespace spellsling
             return 1;
         }
         window.Run(*m_engine);
+        engine::WindowPlacementFile::Save(placementFile, window.Placement());
         return 0;
     }
 
@@ -337,6 +361,11 @@ namespace spellsling
             if (!existed)
                 fs::remove(out, ec);
         }
+        // A picture must never change what the player has saved nor report a level: the success
+        // screen completes its level as it opens, so the shot plays on a throw-away copy of the
+        // store, and what it writes (the level, the outboxes) goes with the copy.
+        if (!UseScratchData())
+            return 1;
         if (int status = BootOffscreen("main"))
             return status;
         std::string error;
@@ -357,6 +386,35 @@ namespace spellsling
         std::printf("wrote %s (%dx%d, state %s)\n", m_options.Out.c_str(), engine::Screen::Width(),
                     engine::Screen::Height(), m_options.State.c_str());
         return 0;
+    }
+
+    bool GameSession::UseScratchData()
+    {
+        std::error_code ec;
+        std::string pattern = (fs::temp_directory_path(ec) / "spellsling-shot-XXXXXX").string();
+        if (ec || !::mkdtemp(pattern.data()))
+        {
+            std::fprintf(stderr, "spellsling: error: no temporary folder for the shot's copy of the store\n");
+            return false;
+        }
+        m_scratchDir = pattern;
+        const fs::path source = ResolveDataDir();
+        const std::string store(engine::PreferenceStore::c_FileName);
+        // The write-ahead log holds the store's latest commits until they are folded into it.
+        for (const std::string& name : {store, store + "-wal"})
+        {
+            if (!fs::exists(source / name, ec))
+                continue;
+            fs::copy_file(source / name, fs::path(m_scratchDir) / name, ec);
+            if (ec)
+            {
+                std::fprintf(stderr, "spellsling: error: %s cannot be copied for the shot: %s\n",
+                             (source / name).string().c_str(), ec.message().c_str());
+                return false;
+            }
+        }
+        m_options.DataDir = m_scratchDir;
+        return true;
     }
 
     int GameSession::RunHeadless()
