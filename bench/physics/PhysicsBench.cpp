@@ -53,6 +53,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace engine;
@@ -738,9 +739,41 @@ namespace
         state.counters["steps_to_sleep"] = settleSteps;
     }
 
+    // The farthest any body of one scene stands from its twin in the other, in metres; infinite
+    // when they do not hold the same bodies.
+    double LargestGap(const std::vector<glm::vec3>& a, const std::vector<glm::vec3>& b)
+    {
+        if (a.size() != b.size() || a.empty())
+            return static_cast<double>(INFINITY);
+        double most = 0.0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            most = std::max(most, static_cast<double>(glm::length(a[i] - b[i])));
+        return std::isnan(most) ? static_cast<double>(INFINITY) : most;
+    }
+
     void RagdollArgs(benchmark::internal::Benchmark* b)
     {
         b->Arg(10)->Arg(30)->Arg(136)->UseManualTime()->Unit(benchmark::kMillisecond);
+    }
+
+    // One step of each scene, the engine's first or second; the CPU seconds of each. Each goes
+    // first every other step, so that neither always finds the caches warm.
+    template <typename EngineScene, typename PlainScene>
+    std::pair<double, double> StepInTurns(EngineScene& engine, PlainScene& plain, bool engineFirst)
+    {
+        double engineSeconds = 0.0;
+        double plainSeconds = 0.0;
+        for (int turn = 0; turn < 2; ++turn)
+        {
+            const bool engineTurn = (turn == 0) == engineFirst;
+            const double start = ThreadSeconds();
+            if (engineTurn)
+                engine.Step();
+            else
+                plain.Step();
+            (engineTurn ? engineSeconds : plainSeconds) += ThreadSeconds() - start;
+        }
+        return {engineSeconds, plainSeconds};
     }
 
     // The engine's scene beside the plain one, stepped in turns so that both see the same machine
@@ -748,9 +781,13 @@ namespace
     // the same simulation, or their costs cannot be compared: every body must stand in the same
     // place after 100 and after 600 steps (the largest gap is reported, in metres). Reports the
     // mean CPU ms per step of each over the first 100 and over all 600 steps, and the engine's
-    // overhead in percent of the plain step.
-    void BM_RagdollVsPlain(benchmark::State& state)
+    // overhead in percent of the plain step. Falling skins against plain bodies, and living skins
+    // standing on their muscles against plain bodies driven the same way.
+    template <typename EngineScene, typename PlainScene>
+    void PairedSteps(benchmark::State& state)
     {
+        // The skin is read in an engine of its own: done here, not while the engine scene runs.
+        (void)Skin();
         const int n = static_cast<int>(state.range(0));
         double engineSeconds100 = 0.0;
         double plainSeconds100 = 0.0;
@@ -761,42 +798,24 @@ namespace
         long long runs = 0;
         for (auto _ : state)
         {
-            PlainRagdollScene plain(n);
-            DeadSkins engine(n);
-            const auto largestGap = [&] {
-                const std::vector<glm::vec3> a = plain.Positions();
-                const std::vector<glm::vec3> b = engine.Positions();
-                if (a.size() != b.size() || a.empty())
-                    return static_cast<double>(INFINITY);
-                double most = 0.0;
-                for (std::size_t i = 0; i < a.size(); ++i)
-                    most = std::max(most, static_cast<double>(glm::length(a[i] - b[i])));
-                return std::isnan(most) ? static_cast<double>(INFINITY) : most;
-            };
+            PlainScene plain(n);
+            EngineScene engine(n);
             double engineRun = 0.0;
             for (int i = 1; i <= 600; ++i)
             {
-                // Each goes first every other step, so neither always finds the caches warm.
-                const bool engineFirst = i % 2 == 0;
-                for (int turn = 0; turn < 2; ++turn)
+                const auto [engineStep, plainStep] = StepInTurns(engine, plain, i % 2 == 0);
+                engineSeconds += engineStep;
+                plainSeconds += plainStep;
+                engineRun += engineStep;
+                if (i <= 100)
                 {
-                    const bool engineTurn = (turn == 0) == engineFirst;
-                    const double start = ThreadSeconds();
-                    if (engineTurn)
-                        engine.Step();
-                    else
-                        plain.Step();
-                    const double seconds = ThreadSeconds() - start;
-                    (engineTurn ? engineSeconds : plainSeconds) += seconds;
-                    if (engineTurn)
-                        engineRun += seconds;
-                    if (i <= 100)
-                        (engineTurn ? engineSeconds100 : plainSeconds100) += seconds;
+                    engineSeconds100 += engineStep;
+                    plainSeconds100 += plainStep;
                 }
                 if (i == 100)
-                    gap100 = std::max(gap100, largestGap());
+                    gap100 = std::max(gap100, LargestGap(plain.Positions(), engine.Positions()));
             }
-            gap600 = std::max(gap600, largestGap());
+            gap600 = std::max(gap600, LargestGap(plain.Positions(), engine.Positions()));
             state.SetIterationTime(engineRun);
             ++runs;
         }
@@ -815,6 +834,46 @@ namespace
             state.SkipWithError("the plain scene does not simulate what the engine does");
     }
 
+    // A pile that has fallen asleep in both scenes, then stepped in turns: what a step of a
+    // sleeping pile costs on the engine against plain Bullet.
+    void BM_SleepingPileVsPlain(benchmark::State& state)
+    {
+        const int n = static_cast<int>(state.range(0));
+        PlainRagdollScene plain(n);
+        DeadSkins engine(n);
+        int settleSteps = 0;
+        while ((!plain.Asleep() || !engine.Asleep()) && settleSteps < c_MaxSettleSteps)
+        {
+            plain.Step();
+            engine.Step();
+            ++settleSteps;
+        }
+        if (!plain.Asleep() || !engine.Asleep())
+        {
+            state.SkipWithError("the piles did not fall asleep");
+            return;
+        }
+        double engineSeconds = 0.0;
+        double plainSeconds = 0.0;
+        long long steps = 0;
+        for (auto _ : state)
+        {
+            const auto [engineStep, plainStep] = StepInTurns(engine, plain, steps % 2 == 0);
+            engineSeconds += engineStep;
+            plainSeconds += plainStep;
+            state.SetIterationTime(engineStep);
+            ++steps;
+        }
+        state.counters["ms_per_step"] = 1000.0 * engineSeconds / static_cast<double>(steps);
+        state.counters["plain_ms_per_step"] = 1000.0 * plainSeconds / static_cast<double>(steps);
+        state.counters["overhead_pct"] = 100.0 * (engineSeconds / plainSeconds - 1.0);
+        state.counters["steps_to_sleep"] = settleSteps;
+        state.counters["gap_m"] = LargestGap(plain.Positions(), engine.Positions());
+    }
+
+    void BM_RagdollVsPlain(benchmark::State& state) { PairedSteps<DeadSkins, PlainRagdollScene>(state); }
+    void BM_LivingRagdollVsPlain(benchmark::State& state) { PairedSteps<LivingSkins, DrivenPlain>(state); }
+
     void BM_RagdollStep100(benchmark::State& state) { RagdollSteps<DeadSkins, 100>(state); }
     void BM_RagdollPlainStep100(benchmark::State& state) { RagdollSteps<PlainRagdollScene, 100>(state); }
     void BM_RagdollWorldStep100(benchmark::State& state) { RagdollSteps<DeadSkinsWorldOnly, 100>(state); }
@@ -831,6 +890,8 @@ namespace
     void BM_RagdollPlainStandStep(benchmark::State& state) { RagdollSteps<DrivenPlain, 300>(state); }
 
     BENCHMARK(BM_RagdollVsPlain)->Apply(RagdollArgs);
+    BENCHMARK(BM_LivingRagdollVsPlain)->Apply(RagdollArgs);
+    BENCHMARK(BM_SleepingPileVsPlain)->Apply(RagdollArgs);
     BENCHMARK(BM_RagdollStep100)->Apply(RagdollArgs);
     BENCHMARK(BM_RagdollPlainStep100)->Apply(RagdollArgs);
     BENCHMARK(BM_RagdollWorldStep100)->Apply(RagdollArgs);

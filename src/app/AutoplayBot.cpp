@@ -115,6 +115,7 @@ namespace spellsling
     void AutoplayBot::OnStateChanged(const std::string& state)
     {
         m_state = state;
+        m_stateFrame = m_frame;
         m_nextActionFrame = m_frame + c_ScreenSettleFrames;
         if (state == "game" && !m_current)
         {
@@ -128,8 +129,12 @@ namespace spellsling
             // Enemies need a moment to start walking; the first throw can wait a few frames.
             m_nextActionFrame = m_frame + c_ThrowInterval;
         }
-        else if (state == "success" || state == "failed")
-            EndLevel(state == "success", true);
+        else if ((state == "success" || state == "failed") && m_current)
+        {
+            m_endPending = true;
+            m_endWon = state == "success";
+            m_current->Frames = m_frame - m_levelStartFrame;
+        }
     }
 
     void AutoplayBot::EndLevel(bool won, bool finished)
@@ -138,7 +143,8 @@ namespace spellsling
             return;
         m_current->Won = won;
         m_current->Finished = finished;
-        m_current->Frames = m_frame - m_levelStartFrame;
+        if (!finished)
+            m_current->Frames = m_frame - m_levelStartFrame;
         m_levelEndFrame = m_frame;
         m_results.push_back(*m_current);
         std::printf("%s\n", Describe(*m_current).c_str());
@@ -151,6 +157,11 @@ namespace spellsling
     void AutoplayBot::Tick()
     {
         ++m_frame;
+        if (m_endPending)
+        {
+            m_endPending = false;
+            EndLevel(m_endWon, true);
+        }
         if (m_pressed)
         {
             // A press lasts one frame: the finger comes up where it went down.
@@ -175,8 +186,28 @@ namespace spellsling
             EndLevel(false, false);
             return;
         }
+        if (!m_current && m_frame - m_stateFrame > c_PatienceFrames)
+        {
+            // A screen that never lets the bot on ends the run, as a level that never ends does.
+            std::printf("stuck on the \"%s\" screen after %.1f s\n", m_state.c_str(), (m_frame - m_stateFrame) / 60.0);
+            std::fflush(stdout);
+            m_gaveUp = true;
+            return;
+        }
         if (m_frame < m_nextActionFrame)
             return;
+
+        // A random press may have opened the settings, in play or just as the level ended: the
+        // bot closes them again, as a player would, rather than leave the game paused for good.
+        if (m_policy == AutoplayPolicy::Random)
+        {
+            if (engine::Vector2 close; FindButton("CloseButton", close))
+            {
+                m_nextActionFrame = m_frame + c_ThrowInterval;
+                Press(close);
+                return;
+            }
+        }
 
         if (m_state == "menu")
             ClickButton("LaunchButton");

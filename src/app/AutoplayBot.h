@@ -99,6 +99,8 @@ namespace spellsling
         std::vector<AutoplayLevelResult> m_results;
         std::optional<AutoplayLevelResult> m_current;
         std::string m_state;
+        /// When the state last changed.
+        int m_stateFrame = 0;
         int m_frame = 0;
         int m_levelStartFrame = 0;
         int m_nextActionFrame = 0;
@@ -114,6 +116,10 @@ namespace spellsling
         /// Every level is played and the last one's screen is up.
         bool m_finished = false;
         int m_levelEndFrame = 0;
+        /// The level ended in this frame's state change; it is written up at the next tick, so
+        /// that the death that ended it (announced after the change) still counts.
+        bool m_endPending = false;
+        bool m_endWon = false;
 
         Vexa::Core::EventHandle m_stateHandle;
         Vexa::Core::EventHandle m_deathHandle;

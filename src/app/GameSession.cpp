@@ -410,17 +410,21 @@ namespace spellsling
             if (m_frameObserver)
                 m_frameObserver(true);
         }
-        int won = 0;
-        for (const AutoplayLevelResult& level : bot.Results())
-            won += level.Won ? 1 : 0;
-        const int played = static_cast<int>(bot.Results().size());
-        std::printf("played %d level%s: %d won, %d lost\n", played, played == 1 ? "" : "s", won, played - won);
-        // A level that never ended is a fault of the game, not of the bot's luck.
+        int won = 0, lost = 0, unfinished = 0;
         for (const AutoplayLevelResult& level : bot.Results())
         {
             if (!level.Finished)
-                return 1;
+                ++unfinished;
+            else if (level.Won)
+                ++won;
+            else
+                ++lost;
         }
-        return 0;
+        const int played = static_cast<int>(bot.Results().size());
+        std::printf("played %d level%s: %d won, %d lost, %d unfinished\n", played, played == 1 ? "" : "s", won, lost,
+                    unfinished);
+        // A level that never ended, or a screen that never let the bot on, is a fault of the game,
+        // not of the bot's luck.
+        return unfinished > 0 || played < m_options.Levels ? 1 : 0;
     }
 }

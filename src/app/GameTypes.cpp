@@ -4,6 +4,7 @@
 #include "analytics/AnalyticsManager.h"
 #include "analytics/AnalyticsTypes.h"
 #include "core/CoreTypes.h"
+#include "core/SaveManager.h"
 #include "engine/anim/AnimationTypes.h"
 #include "engine/fx/EffectTypes.h"
 #include "engine/nav/NavTypes.h"
@@ -15,7 +16,9 @@
 #include "fx/FxTypes.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/GameplayTypes.h"
+#include "gameplay/Level.h"
 #include "gameplay/LevelManager.h"
+#include "gameplay/Player.h"
 #include "tools/ToolsTypes.h"
 #include "ui/UiTypes.h"
 #include "core/StateManager.h"
@@ -28,6 +31,8 @@
 #include "engine/services/ServiceFailures.h"
 
 #include <memory>
+#include <type_traits>
+#include <variant>
 
 namespace spellsling
 {
@@ -91,6 +96,24 @@ namespace spellsling
                 fields.emplace_back("score", static_cast<int64_t>(*call.Score));
             engine::EventLog::Record("analytics", fields);
         });
+        // The store is written from the first frames on (the save version check), and the save
+        // manager's event outlives the scene: a second start takes the last subscription back.
+        static Vexa::Core::EventHandle s_saveWrite;
+        Vexa::Core::SaveManager::OnWrite.Unsubscribe(s_saveWrite);
+        s_saveWrite = Vexa::Core::SaveManager::OnWrite.Subscribe([](const Vexa::Core::SaveManager::Write& write) {
+            engine::EventLog::Value value = std::visit(
+                [](const auto& v) -> engine::EventLog::Value {
+                    using V = std::decay_t<decltype(v)>;
+                    if constexpr (std::is_same_v<V, int>)
+                        return static_cast<int64_t>(v);
+                    else if constexpr (std::is_same_v<V, float>)
+                        return static_cast<double>(v);
+                    else
+                        return std::string(v);
+                },
+                write.Value);
+            engine::EventLog::Record("save", {{"key", std::string(write.Key)}, {"value", value}});
+        });
     }
 
     void AttachSceneEvents()
@@ -111,6 +134,23 @@ namespace spellsling
             engine::EventLog::Record("enemy-death",
                                      {{"remaining", static_cast<int64_t>(levels ? levels->RemainingEnemies() : 0)}});
         });
+        if (LevelManager* levels = LevelManager::Instance())
+        {
+            levels->OnLevelBuilt.Subscribe([] {
+                const LevelManager* built = LevelManager::Instance();
+                if (!built)
+                    return;
+                const std::string asset = built->CurrentLevel() ? built->CurrentLevel()->GetName() : std::string();
+                engine::EventLog::Record("level", {{"level", static_cast<int64_t>(built->LevelNumber())},
+                                                   {"asset", asset},
+                                                   {"zones", static_cast<int64_t>(built->Zones().size())}});
+            });
+        }
+        if (Player* player = Player::Instance())
+        {
+            player->OnProjectileFired.Subscribe(
+                [](const std::string& poolId) { engine::EventLog::Record("throw", {{"pool", poolId}}); });
+        }
         static Vexa::Core::EventHandle s_sound;
         Vexa::FX::SoundManager::OnSoundPlayed.Unsubscribe(s_sound);
         s_sound = Vexa::FX::SoundManager::OnSoundPlayed.Subscribe([](const Vexa::FX::SoundData& sound, engine::VoiceId voice) {

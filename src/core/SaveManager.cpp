@@ -6,9 +6,9 @@
 #include "engine/log/Log.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <type_traits>
-#include <limits>
 
 namespace Vexa::Core
 {
@@ -16,11 +16,21 @@ namespace Vexa::Core
     {
         engine::PreferenceStore& Store() { return engine::Prefs::Store(); }
 
-        void Write(engine::PreferenceStore& store, std::string_view id, int value) { store.SetInt(id, value); }
-        void Write(engine::PreferenceStore& store, std::string_view id, float value) { store.SetFloat(id, value); }
-        void Write(engine::PreferenceStore& store, std::string_view id, std::string_view value)
+        // Every write goes through these, so that each one is announced.
+        void Put(engine::PreferenceStore& store, std::string_view id, int value)
+        {
+            store.SetInt(id, value);
+            SaveManager::OnWrite.Invoke(SaveManager::Write{id, value});
+        }
+        void Put(engine::PreferenceStore& store, std::string_view id, float value)
+        {
+            store.SetFloat(id, value);
+            SaveManager::OnWrite.Invoke(SaveManager::Write{id, value});
+        }
+        void Put(engine::PreferenceStore& store, std::string_view id, std::string_view value)
         {
             store.SetString(id, value);
+            SaveManager::OnWrite.Invoke(SaveManager::Write{id, value});
         }
 
         int Read(const engine::PreferenceStore& store, std::string_view id, int fallback)
@@ -86,7 +96,7 @@ namespace Vexa::Core
             return defaultValue;
         if (store.HasKey(id))
             return Read(store, id, defaultValue);
-        Write(store, id, defaultValue);
+        Put(store, id, defaultValue);
         return defaultValue;
     }
 
@@ -120,16 +130,16 @@ namespace Vexa::Core
     // ---- Access by key ---------------------------------------------------------------------
 
     int SaveManager::GetInt(std::string_view id, int defaultValue) { return ReadOrStoreDefault(id, defaultValue); }
-    void SaveManager::SetInt(std::string_view id, int value) { Store().SetInt(id, value); }
+    void SaveManager::SetInt(std::string_view id, int value) { Put(Store(), id, value); }
 
     float SaveManager::GetFloat(std::string_view id, float defaultValue) { return ReadOrStoreDefault(id, defaultValue); }
-    void SaveManager::SetFloat(std::string_view id, float value) { Store().SetFloat(id, value); }
+    void SaveManager::SetFloat(std::string_view id, float value) { Put(Store(), id, value); }
 
     std::string SaveManager::GetString(std::string_view id, std::string_view defaultValue)
     {
         return std::string(ReadOrStoreDefault(id, defaultValue));
     }
-    void SaveManager::SetString(std::string_view id, std::string_view value) { Store().SetString(id, value); }
+    void SaveManager::SetString(std::string_view id, std::string_view value) { Put(Store(), id, value); }
 
     bool SaveManager::GetBool(std::string_view id, bool defaultValue)
     {
@@ -144,10 +154,10 @@ namespace Vexa::Core
         }
         if (store.HasKey(id))
             return store.GetInt(id, 0) == 1;
-        store.SetInt(id, defaultValue ? 1 : 0);
+        Put(store, id, defaultValue ? 1 : 0);
         return defaultValue;
     }
-    void SaveManager::SetBool(std::string_view id, bool value) { Store().SetInt(id, value ? 1 : 0); }
+    void SaveManager::SetBool(std::string_view id, bool value) { Put(Store(), id, value ? 1 : 0); }
 
     // ---- Named keys ------------------------------------------------------------------------
 
@@ -189,7 +199,7 @@ namespace Vexa::Core
     {
         engine::PreferenceStore& store = Store();
         store.DeleteAll();
-        store.SetString("v", m_saveVersion);
+        Put(store, "v", std::string_view(m_saveVersion));
     }
 
     void SaveManager::ForceSave() { Store().Save(); }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/Event.h"
 #include "core/SingletonMB.h"
 
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace Vexa::Core
 {
@@ -18,6 +20,15 @@ namespace Vexa::Core
     class SaveManager : public SingletonMB<SaveManager>
     {
     public:
+        /// One value written to the store: its key and what was written (a bool as its int).
+        struct Write
+        {
+            std::string_view Key;
+            std::variant<int, float, std::string_view> Value;
+        };
+        /// Raised after every write to the store, defaults written by a first read included.
+        static inline Event<const Write&> OnWrite;
+
         static constexpr std::string_view c_LevelSave = "Level";
         static constexpr std::string_view c_LevelTries = "LevelTries";
         static constexpr std::string_view c_GameCount = "GameCount";
@@ -51,7 +62,7 @@ namespace Vexa::Core
         int GetLevel();
         /// Stores any level number (no clamping).
         void SetLevel(int level);
-        /// One level on; there is no upper bound.
+        /// One level on; the number stops at the largest int.
         void GoToNextLevel();
         /// One level back, never below 1.
         void GoToPrevLevel();

@@ -17,6 +17,10 @@ namespace engine
 /// The floating word that pops up where a projectile strikes an enemy: a pooled world-space label
 /// that shows a random word, slightly tilted and offset, rises, fades out and goes back to the
 /// pool. The rise and the fade run on game time, so the slow motion of a lethal hit slows them.
+///
+/// Seen through the main camera, the word keeps a readable size whatever the distance (its screen
+/// height stays between two shares of the screen's) and stays inside the screen's safe area; a
+/// headshot shows a word and colour of its own.
 class HeadshotText : public Vexa::Tools::Pool::Poolable
 {
 public:
@@ -27,6 +31,12 @@ public:
     void Setup(const engine::Vector3& _position);
     /// The same with `_text` instead of a random word.
     void Setup(const engine::Vector3& _position, const std::string& _text);
+    /// A hit's word: from `m_headshotTexts` in the headshot colour for a headshot, from `m_texts`
+    /// in the body colour otherwise.
+    void SetupHit(const engine::Vector3& _position, bool _headshot);
+
+    /// Keeps the word's size on screen within its range and the word inside the safe area.
+    void LateUpdate() override;
 
     template <class B>
     static void Reflect(engine::TypeBuilder<B>& b)
@@ -38,12 +48,22 @@ public:
         b.Field("m_zRotation", &HeadshotText::m_zRotation);
         b.Field("m_duration", &HeadshotText::m_duration);
         b.Field("m_yTranslation", &HeadshotText::m_yTranslation);
+        b.Field("m_headshotTexts", &HeadshotText::m_headshotTexts);
+        b.Field("m_bodyColor", &HeadshotText::m_bodyColor);
+        b.Field("m_headshotColor", &HeadshotText::m_headshotColor);
+        b.Field("m_minScreenHeight", &HeadshotText::m_minScreenHeight);
+        b.Field("m_maxScreenHeight", &HeadshotText::m_maxScreenHeight);
     }
+
+    /// Share of the screen's height that the word's line covers, at least and at most.
+    float MinScreenHeight() const { return m_minScreenHeight; }
+    float MaxScreenHeight() const { return m_maxScreenHeight; }
 
 private:
     void Place(const engine::Vector3& _position);
     void ShowText(const std::string& _text);
     void Animate();
+    void FitToScreen();
 
     /// The words to choose from; without any, `Setup` warns and shows no word.
     std::vector<std::string> m_texts;
@@ -57,5 +77,17 @@ private:
     float m_duration = 1.0f;
     /// How far the label rises. [Units: m] [Default: 1]
     float m_yTranslation = 1.0f;
+    /// The words of a headshot; without any, a headshot draws from `m_texts`.
+    std::vector<std::string> m_headshotTexts;
+    /// [Default: gold (1, 0.82, 0.23)]
+    engine::Color m_bodyColor{1.0f, 0.82f, 0.23f, 1.0f};
+    /// [Default: red (1, 0.29, 0.23)]
+    engine::Color m_headshotColor{1.0f, 0.29f, 0.23f, 1.0f};
+    /// [Range: 0 to 1] [Default: 0.035]
+    float m_minScreenHeight = 0.035f;
+    /// [Range: 0 to 1] [Default: 0.075]
+    float m_maxScreenHeight = 0.075f;
     engine::Ref<engine::TextLabel> m_text;
+    /// The label's height as authored, the size the word has where the range allows. [Units: m]
+    float m_authoredHeight = 0.0f;
 };

@@ -132,7 +132,7 @@ void Bullet::ApplyStrike(const engine::Vector3& position)
     {
         Enemy* enemy = struck->GetComponentInParent<Enemy>();
         const bool headshot = struck->GetName().find("Head") != std::string::npos;
-        ShowText(position);
+        ShowText(position, headshot);
         Vexa::FX::PlaySoundAt(headshot ? "hit-head" : "hit-body", position);
         if (!enemy)
         {
@@ -197,7 +197,7 @@ void Bullet::ApplyStrike(const engine::Vector3& position)
     }
 }
 
-void Bullet::ShowText(const engine::Vector3& position)
+void Bullet::ShowText(const engine::Vector3& position, bool headshot)
 {
     auto* pool = Vexa::Tools::Pool::Pool::Instance();
     if (!pool)
@@ -207,7 +207,7 @@ void Bullet::ShowText(const engine::Vector3& position)
         return;
     if (auto* text = dynamic_cast<HeadshotText*>(pooled))
     {
-        text->Setup(position);
+        text->SetupHit(position, headshot);
         return;
     }
     engine::Log::Warning("[Bullet] pool id " + m_textId + " of " + GetGameObject().GetName() + " is not a HeadshotText");

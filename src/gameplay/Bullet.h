@@ -72,7 +72,7 @@ private:
     /// What the strike does to the object it struck, by its layer and this projectile's spell.
     void ApplyStrike(const engine::Vector3& position);
     /// The floating text of an enemy hit, at `position`.
-    void ShowText(const engine::Vector3& position);
+    void ShowText(const engine::Vector3& position, bool headshot);
 
     /// Flight speed, also a factor of the knock-away. [Units: m/s] [Default: 50]
     float m_speed = 50.0f;

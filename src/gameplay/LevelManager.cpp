@@ -63,8 +63,9 @@ void LevelManager::SetupLevel()
         return;
     }
     const int count = static_cast<int>(m_levels.size());
+    m_levelNumber = SavedLevel();
     // Levels repeat once the list runs out; the saved number keeps counting.
-    const int index = ((SavedLevel() - 1) % count + count) % count;
+    const long long index = ((static_cast<long long>(m_levelNumber) - 1) % count + count) % count;
     m_currentLevel = m_levels[static_cast<size_t>(index)];
     if (!m_currentLevel)
     {
@@ -107,6 +108,7 @@ void LevelManager::SetupLevel()
     m_currentZone = 0;
     SetupDecor();
     BakeNavMesh();
+    OnLevelBuilt.Invoke();
 }
 
 void LevelManager::BakeNavMesh()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Event.h"
 #include "core/EventHandle.h"
 #include "core/SingletonMB.h"
 #include "engine/scene/Object.h"
@@ -26,6 +27,9 @@ class Zone;
 class LevelManager : public SingletonMB<LevelManager>
 {
 public:
+    /// Raised after every assembly of a level.
+    Vexa::Core::Event<> OnLevelBuilt;
+
     /// Registers the singleton and listens for the player's arrivals.
     void Awake() override;
     void OnDestroy() override;
@@ -63,6 +67,8 @@ public:
     const std::vector<engine::Ref<engine::NavMeshLink>>& Links() const { return m_links; }
     /// Index of the zone being played; the zone count once the level is won.
     int CurrentZoneIndex() const { return m_currentZone; }
+    /// The saved level number the level in use was built for.
+    int LevelNumber() const { return m_levelNumber; }
 
     template <class B>
     static void Reflect(engine::TypeBuilder<B>& b)
@@ -93,6 +99,7 @@ private:
     std::vector<engine::Ref<Zone>> m_zones;
     std::vector<engine::Ref<engine::NavMeshLink>> m_links;
     int m_currentZone = 0;
+    int m_levelNumber = 0;
     /// The player whose arrivals start the zones, and the subscription to take back.
     engine::Ref<Player> m_player;
     Vexa::Core::EventHandle m_linkSubscription;

@@ -8,12 +8,14 @@
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavMeshHit.h"
+#include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
+#include "engine/time/Time.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/UIInput.h"
@@ -21,6 +23,7 @@
 #include "gameplay/Enemy.h"
 #include "gameplay/Level.h"
 #include "gameplay/LevelManager.h"
+#include "gameplay/Zone.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +49,9 @@ namespace
     /// The jump across a link. [Units: m, s]
     constexpr float c_JumpHeight = 5.0f;
     constexpr float c_JumpDuration = 1.0f;
+    /// How near an enemy's walking character reaches the player without a trigger to say. [Units: m]
+    constexpr float c_DefaultReach = 0.7f;
+    constexpr float c_DefaultReachHeight = 2.0f;
 
     Vexa::Core::StateManager* States() { return Vexa::Core::StateManager::Instance(); }
 
@@ -88,8 +94,44 @@ void Player::Awake()
 void Player::Update()
 {
     if (InState("game"))
+    {
         UpdateInputs();
+        CheckEnemiesInside();
+    }
     UpdateNavMeshAgent();
+}
+
+void Player::CheckEnemiesInside()
+{
+    // The walking character counts as well as its ragdoll: a ragdoll that a fall left stuck
+    // below the ground follows the character under the player's feet and never touches the
+    // trigger, and the enemy would stand there for ever. (One that got up where it lay against
+    // the player is caught here too: its parts entered the trigger while it was harmless.)
+    const LevelManager* levels = LevelManager::Instance();
+    const Zone* zone = levels ? levels->GetCurrentZone() : nullptr;
+    if (!zone)
+        return;
+    float reach = c_DefaultReach;
+    float height = c_DefaultReachHeight;
+    if (const auto* trigger = GetComponent<engine::CapsuleCollider>())
+    {
+        reach = trigger->GetRadius();
+        height = trigger->GetHeight();
+    }
+    const engine::Vector3 position = GetTransform().GetPosition();
+    for (const engine::Ref<Enemy>& ref : zone->Enemies())
+    {
+        const Enemy* enemy = ref.Get();
+        const engine::NavMeshAgent* agent = enemy ? enemy->Agent() : nullptr;
+        if (!agent || !agent->IsEnabled() || enemy->CurrentHealth() <= 0 || !enemy->IsHarmful())
+            continue;
+        const engine::Vector3 offset = agent->GetTransform().GetPosition() - position;
+        if (offset.x * offset.x + offset.z * offset.z <= reach * reach && offset.y > -height && offset.y < height)
+        {
+            States()->ChangeState("failed");
+            return;
+        }
+    }
 }
 
 void Player::LateUpdate()
@@ -182,8 +224,9 @@ void Player::SetNewBullet()
 
 void Player::UpdateInputs()
 {
-    // A press that the UI took (a button, the settings) is not a throw.
-    if (engine::Input::GetPointerDown() && !engine::UIInput::PressTakenByUI())
+    // A press that the UI took (a button, the settings, a screen fading in or out) is not a
+    // throw, and neither is one while the game is paused (the settings view opening over it).
+    if (engine::Input::GetPointerDown() && !engine::UIInput::PressTakenByUI() && engine::Time::TimeScale() > 0.0f)
     {
         m_sequence.Kill(false);
         const engine::Vector2 pointer = PressPosition();
@@ -219,6 +262,7 @@ void Player::UpdateInputs()
                 target = m_ray.GetPoint(c_AimDistance);
             }
             bullet->Fire(target);
+            OnProjectileFired.Invoke(bullet->GetPoolId());
         }
         else if (!m_camera)
         {
@@ -238,6 +282,7 @@ void Player::UpdateInputs()
 
 void Player::Throw()
 {
+    OnThrow.Invoke();
     m_sequence.Kill(false);
     if (!m_innerHand)
         return;

@@ -9,6 +9,7 @@
 #include "engine/scene/Reflection.h"
 #include "engine/tween/Sequence.h"
 
+#include <string>
 #include <vector>
 
 namespace engine
@@ -32,6 +33,10 @@ class Player : public SingletonMB<Player>
 public:
     /// Run when a travel arrives: once at a walk's end, and once on landing after every jump.
     Vexa::Core::Event<> OnLinkComplete;
+    /// Raised on every throw, as the hand swings.
+    static inline Vexa::Core::Event<> OnThrow;
+    /// Raised when a press fires a projectile, with the projectile's pool id.
+    Vexa::Core::Event<const std::string&> OnProjectileFired;
 
     /// Registers the singleton, takes the agent and the main camera, finds the hand, switches the
     /// agent off.
@@ -58,6 +63,9 @@ public:
     void GoTo(const engine::Vector3& _position, bool _checkLink, bool _shouldJump);
     /// Arrival test and jump handling.
     void UpdateNavMeshAgent();
+    /// Loses the level when a living, standing enemy of the zone in play has walked up to the
+    /// player, whether or not its ragdoll touches the trigger.
+    void CheckEnemiesInside();
 
     /// The projectile held ready in the hand, or null.
     Bullet* CurrentBullet() const { return m_currentBullet.Get(); }

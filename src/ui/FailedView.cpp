@@ -3,8 +3,12 @@
 #include "core/BaseGameManager.h"
 #include "core/StateManager.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Label.h"
 #include "fx/SoundManager.h"
 #include "ui/ChildPart.h"
+#include "ui/LevelProgress.h"
+
+#include <string>
 
 namespace Vexa::UI
 {
@@ -13,6 +17,7 @@ namespace Vexa::UI
         UIView::Initialize();
         m_textBackground = ChildObject(*this, "TextBackground");
         m_retryButton = ChildPart<engine::Button>(*this, "RetryButton");
+        m_details = ChildPart<engine::Label>(*this, "TextBackground/Details");
     }
 
     void FailedView::Open(const ViewParameters& parameters)
@@ -20,6 +25,12 @@ namespace Vexa::UI
         UIView::Open(parameters);
         if (Vexa::Core::BaseGameManager* game = Vexa::Core::BaseGameManager::Instance())
             game->CompleteLevel(false);
+        if (engine::Label* details = m_details.Get())
+        {
+            const int total = LevelProgress::TotalEnemies();
+            const int defeated = total - LevelProgress::RemainingEnemies();
+            details->SetText("Enemies defeated: " + std::to_string(defeated) + " of " + std::to_string(total));
+        }
         Vexa::FX::PlaySound("loss");
         if (engine::GameObject* backdrop = m_textBackground.Get())
             backdrop->SetActive(m_showUI);

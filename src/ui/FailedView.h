@@ -7,12 +7,14 @@
 namespace engine
 {
     class Button;
+    class Label;
 }
 
 namespace Vexa::UI
 {
-    /// The failure screen ("failed"). Opening it completes the level as lost; its retry button
-    /// goes back to the menu, which rebuilds the same level.
+    /// The failure screen ("failed"). Opening it completes the level as lost and says how far the
+    /// player got ("TextBackground/Details": enemies defeated of the level's total); its retry
+    /// button goes back to the menu, which rebuilds the same level.
     class FailedView : public UIView
     {
     public:
@@ -33,5 +35,6 @@ namespace Vexa::UI
         bool m_showUI = true;
         engine::Ref<engine::GameObject> m_textBackground;
         engine::Ref<engine::Button> m_retryButton;
+        engine::Ref<engine::Label> m_details;
     };
 }

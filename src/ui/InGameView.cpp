@@ -4,6 +4,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Label.h"
 #include "ui/ChildPart.h"
+#include "ui/InstructionSign.h"
 #include "ui/LevelGauge.h"
 #include "ui/LevelProgress.h"
 
@@ -16,6 +17,10 @@ namespace Vexa::UI
         UIView::Initialize();
         m_levelText = ChildPart<engine::Label>(*this, "SafeArea/LevelText");
         m_levelGauge = ChildPart<::LevelGauge>(*this, "SafeArea/LevelGauge");
+        m_tapHint = ChildPart<InstructionSign>(*this, "SafeArea/TapHint");
+        // The sign waits hidden; it is transparent from its creation.
+        if (InstructionSign* hint = m_tapHint.Get())
+            hint->GetGameObject().SetActive(false);
     }
 
     void InGameView::Open(const ViewParameters& parameters)
@@ -27,9 +32,19 @@ namespace Vexa::UI
             label->GetGameObject().SetActive(m_showUI);
         if (gauge)
             gauge->GetGameObject().SetActive(m_showUI);
+        Vexa::Core::SaveManager* save = Vexa::Core::SaveManager::Instance();
+        if (InstructionSign* hint = m_tapHint.Get(); hint && save && save->GetLevel() == 1)
+        {
+            hint->Show();
+            LevelProgress::UnsubscribeThrow(m_throw);
+            m_throw = LevelProgress::SubscribeThrow([self = engine::Ref<InGameView>(this)] {
+                if (InGameView* view = self.Get())
+                    view->HideTapHint();
+            });
+        }
         if (m_showUI)
         {
-            if (Vexa::Core::SaveManager* save = Vexa::Core::SaveManager::Instance(); save && label)
+            if (save && label)
                 label->SetText("Level " + std::to_string(save->GetLevel()));
             if (gauge)
                 gauge->Setup();
@@ -44,9 +59,18 @@ namespace Vexa::UI
         });
     }
 
+    void InGameView::HideTapHint()
+    {
+        LevelProgress::UnsubscribeThrow(m_throw);
+        m_throw = {};
+        if (InstructionSign* hint = m_tapHint.Get(); hint && hint->GetGameObject().ActiveSelf())
+            hint->Hide();
+    }
+
     void InGameView::Close()
     {
         UIView::Close();
+        HideTapHint();
         // The last death ends the level, and the screen closes, before the death is announced:
         // the bar takes the final share now and fills during the fade-out.
         UpdateLevelGauge();
@@ -56,6 +80,8 @@ namespace Vexa::UI
 
     void InGameView::OnDestroy()
     {
+        LevelProgress::UnsubscribeThrow(m_throw);
+        m_throw = {};
         LevelProgress::UnsubscribeEnemyDeath(m_enemyDeath);
         m_enemyDeath = {};
     }

@@ -13,8 +13,12 @@ namespace engine
 
 namespace Vexa::UI
 {
+    class InstructionSign;
+
     /// The in-game screen ("game"): "Level " and the saved level number, and the gauge of enemies
-    /// killed, which follows every enemy death from the screen's opening to its closing.
+    /// killed, which follows every enemy death from the screen's opening to its closing. On the
+    /// first level a sign ("SafeArea/TapHint", optional) tells a new player to tap, until the
+    /// first throw.
     class InGameView : public UIView
     {
     public:
@@ -24,9 +28,12 @@ namespace Vexa::UI
         void OnDestroy() override;
         /// Handler of `Enemy.OnEnemyDeath`: moves the gauge.
         void UpdateLevelGauge();
+        /// Fades the tap hint out (the player has thrown, or the screen closes).
+        void HideTapHint();
 
         engine::Label* LevelText() const { return m_levelText.Get(); }
         ::LevelGauge* Gauge() const { return m_levelGauge.Get(); }
+        InstructionSign* TapHint() const { return m_tapHint.Get(); }
 
         template <class B>
         static void Reflect(engine::TypeBuilder<B>& b)
@@ -41,5 +48,7 @@ namespace Vexa::UI
         engine::Ref<engine::Label> m_levelText;
         engine::Ref<::LevelGauge> m_levelGauge;
         Vexa::Core::EventHandle m_enemyDeath;
+        engine::Ref<InstructionSign> m_tapHint;
+        Vexa::Core::EventHandle m_throw;
     };
 }

@@ -2,6 +2,8 @@
 
 #include "gameplay/Enemy.h"
 #include "gameplay/LevelManager.h"
+#include "gameplay/Player.h"
+#include "gameplay/Zone.h"
 
 #include <utility>
 
@@ -13,6 +15,27 @@ namespace Vexa::UI
             return level->RemainingEnemies();
         return 0;
     }
+
+    int LevelProgress::TotalEnemies()
+    {
+        LevelManager* level = LevelManager::Instance();
+        if (!level)
+            return 0;
+        int total = 0;
+        for (const engine::Ref<Zone>& zone : level->Zones())
+        {
+            if (zone)
+                total += static_cast<int>(zone->Enemies().size());
+        }
+        return total;
+    }
+
+    Vexa::Core::EventHandle LevelProgress::SubscribeThrow(std::function<void()> handler)
+    {
+        return Player::OnThrow.Subscribe(std::move(handler));
+    }
+
+    void LevelProgress::UnsubscribeThrow(Vexa::Core::EventHandle handle) { Player::OnThrow.Unsubscribe(handle); }
 
     Vexa::Core::EventHandle LevelProgress::SubscribeEnemyDeath(std::function<void()> handler)
     {

@@ -14,6 +14,11 @@ namespace Vexa::UI
     public:
         /// `LevelManager.RemainingEnemies` of the level manager instance, or 0 without one.
         static int RemainingEnemies();
+        /// Every enemy the level was built with, living or not, or 0 without a level manager.
+        static int TotalEnemies();
+        /// Subscribes `handler` to the player's throws.
+        static Vexa::Core::EventHandle SubscribeThrow(std::function<void()> handler);
+        static void UnsubscribeThrow(Vexa::Core::EventHandle handle);
         /// Subscribes `handler` to `Enemy.OnEnemyDeath`.
         static Vexa::Core::EventHandle SubscribeEnemyDeath(std::function<void()> handler);
         /// Takes a subscription of `SubscribeEnemyDeath` back.

@@ -19,6 +19,7 @@ namespace Vexa::UI
     {
         if (SettingsPopUp* popup = m_popup.Get())
             popup->OnCloseComplete.Unsubscribe(m_popupClosed);
+        Resume();
     }
 
     void SettingsView::Open(const ViewParameters& parameters)
@@ -27,14 +28,28 @@ namespace Vexa::UI
         if (SettingsPopUp* popup = m_popup.Get())
             popup->Open();
         if (m_PauseTimeScale)
+        {
             engine::Time::SetTimeScale(0.0f);
+            m_paused = true;
+        }
     }
 
-    void SettingsView::OnPopupClosed()
+    void SettingsView::Close()
     {
-        Close();
+        UIView::Close();
+        // Whoever closes the view (its pop-up, the view manager, a state change), the game must
+        // not stay paused behind it.
+        Resume();
+    }
+
+    void SettingsView::OnPopupClosed() { Close(); }
+
+    void SettingsView::Resume()
+    {
+        if (!m_paused)
+            return;
+        m_paused = false;
         // Back to normal speed, not to whatever scale the game had before the pause.
-        if (m_PauseTimeScale)
-            engine::Time::SetTimeScale(1.0f);
+        engine::Time::SetTimeScale(1.0f);
     }
 }

@@ -6,12 +6,14 @@
 namespace engine
 {
     class Button;
+    class Label;
 }
 
 namespace Vexa::UI
 {
-    /// The success screen ("success"). Opening it completes the level as won; its next-level
-    /// button goes back to the menu.
+    /// The success screen ("success"). Opening it completes the level as won, names the level
+    /// cleared ("Title") and the one that comes next ("Details"); its next-level button goes back
+    /// to the menu.
     class SuccessView : public UIView
     {
     public:
@@ -31,5 +33,7 @@ namespace Vexa::UI
         /// Whether the next-level button is shown. [Default: true]
         bool m_showUI = true;
         engine::Ref<engine::Button> m_nextButton;
+        engine::Ref<engine::Label> m_title;
+        engine::Ref<engine::Label> m_details;
     };
 }

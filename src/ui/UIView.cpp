@@ -65,7 +65,13 @@ namespace Vexa::UI
             else
                 t = 1.0;
             if (engine::UIGroup* group = m_Group.Get())
-                group->SetAlpha(engine::math::Lerp(from, to, static_cast<float>(t)));
+            {
+                const float alpha = engine::math::Lerp(from, to, static_cast<float>(t));
+                group->SetAlpha(alpha);
+                // Not interactable yet (or any more), but a press on what can be seen of the
+                // view is the view's, and must not reach the game behind it.
+                group->SetBlocksRaycasts(alpha > 0.0f);
+            }
             co_await engine::NextFrame{};
         } while (t < 1.0);
 
@@ -76,6 +82,7 @@ namespace Vexa::UI
         }
         else
         {
+            Enable(false);
             co_await engine::WaitRealSeconds{m_timeAfterDisappearance};
             CloseComplete();
         }

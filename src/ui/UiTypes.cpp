@@ -1,4 +1,5 @@
 #include "ui/ButtonSound.h"
+#include "ui/UIAppear.h"
 #include "ui/UiTypes.h"
 
 #include "engine/scene/Reflection.h"
@@ -48,6 +49,7 @@ void RegisterUiTypes()
     r.RegisterComponent<SettingsButton>("SettingsButton");
     r.RegisterComponent<ToggleButton>("ToggleButton");
     r.RegisterComponent<ButtonSound>("ButtonSound");
+    r.RegisterComponent<UIAppear>("UIAppear");
     r.RegisterComponent<SafeAreaRectTransform>("SafeAreaRectTransform");
     r.RegisterComponent<UIBouncingScale>("UIBouncingScale");
     r.RegisterComponent<UIParticleTargetFollow>("UIParticleTargetFollow");

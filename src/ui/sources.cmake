@@ -15,6 +15,7 @@ list(APPEND SPELLSLING_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SettingsView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SuccessView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ToggleButton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UIAppear.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIBouncingScale.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIParticleTargetFollow.cpp

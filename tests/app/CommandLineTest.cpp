@@ -104,6 +104,19 @@ TEST_F(CommandLineTest, HeadlessRunEntersMenuAndLogsTheStateChange)
     EXPECT_NE(log.find(R"("event":"analytics","call":"Setup")"), std::string::npos) << log;
 }
 
+// A fresh data folder: the save version is written, the first level is built, and the first read
+// of each setting stores its default; every one of them is a line of the log.
+TEST_F(CommandLineTest, FreshRunLogsTheLevelItBuildsAndEveryWriteOfTheStore)
+{
+    fs::path events = m_tmp / "events.jsonl";
+    RunResult r = RunSpellsling("run --headless --frames 5 " + Common() + " --events '" + events.string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const std::string log = ReadFile(events);
+    EXPECT_NE(log.find(R"("event":"save","key":"v","value":"1.0"})"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"("event":"save","key":"Level","value":1})"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"("event":"level","level":1,"asset":"levels/level1","zones":3})"), std::string::npos) << log;
+}
+
 TEST_F(CommandLineTest, ScriptedResumeReachesEveryAnalyticsEngine)
 {
     fs::path events = m_tmp / "events.jsonl";
@@ -279,12 +292,29 @@ TEST_F(CommandLineTest, AutoplayWinsThroughTheScreensAndEachWinAdvancesTheLevel)
     ASSERT_EQ(r.Status, 0) << r.Output;
     EXPECT_NE(r.Output.find("level 1: won in "), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("level 2: won in "), std::string::npos) << r.Output;
-    EXPECT_NE(r.Output.find("played 2 levels: 2 won, 0 lost"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("played 2 levels: 2 won, 0 lost, 0 unfinished"), std::string::npos) << r.Output;
     // The success screen reported each end, and the saved level moved on between them.
     const std::string log = ReadFile(events);
     EXPECT_NE(log.find(R"("call":"LogLevelEnd","success":true,"world":"level","level":"level1")"), std::string::npos) << log;
     EXPECT_NE(log.find(R"("call":"LogLevelStart","world":"level","level":"level2")"), std::string::npos) << log;
     EXPECT_NE(log.find(R"("call":"LogLevelEnd","success":true,"world":"level","level":"level2")"), std::string::npos) << log;
+    // Every kill counts, the last one of a level too (the win is announced before that death):
+    // the bot's count for level 1 is the deaths the log holds before the next level's menu.
+    const size_t firstWin = log.find(R"("event":"state","state":"success")");
+    ASSERT_NE(firstWin, std::string::npos);
+    const size_t nextMenu = log.find(R"("event":"state","state":"menu")", firstWin);
+    int deaths = 0;
+    for (size_t at = log.find(R"("event":"enemy-death")"); at < nextMenu; at = log.find(R"("event":"enemy-death")", at + 1))
+        ++deaths;
+    const size_t line = r.Output.find("level 1: won in ");
+    ASSERT_NE(line, std::string::npos);
+    const std::string first = r.Output.substr(line, r.Output.find('\n', line) - line);
+    EXPECT_NE(first.find(", " + std::to_string(deaths) + " kills"), std::string::npos) << deaths << " deaths, " << first;
+    // Each win is saved, each level built is logged, and the throws name their spells.
+    EXPECT_NE(log.find(R"("event":"save","key":"Level","value":2})"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"("event":"level","level":2,"asset":"levels/level2","zones":3})"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"("event":"throw","pool":"bullet")"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"("event":"throw","pool":"bullet-leviosa")"), std::string::npos) << log;
 }
 
 TEST_F(CommandLineTest, AutoplayThatLetsTheEnemiesComeLosesAndRetriesTheSameLevel)
@@ -292,7 +322,7 @@ TEST_F(CommandLineTest, AutoplayThatLetsTheEnemiesComeLosesAndRetriesTheSameLeve
     fs::path events = m_tmp / "events.jsonl";
     RunResult r = RunSpellsling("autoplay --levels 2 --policy lose " + Common() + " --events '" + events.string() + "'");
     ASSERT_EQ(r.Status, 0) << r.Output;
-    EXPECT_NE(r.Output.find("played 2 levels: 0 won, 2 lost"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("played 2 levels: 0 won, 2 lost, 0 unfinished"), std::string::npos) << r.Output;
     const std::string log = ReadFile(events);
     const std::string lost = R"("call":"LogLevelEnd","success":false,"world":"level","level":"level1")";
     const size_t first = log.find(lost);
@@ -315,6 +345,8 @@ TEST_F(CommandLineTest, AutoplayWithTheSameSeedPlaysTheSameRun)
         logs[i] = ReadFile(events);
     }
     EXPECT_NE(outputs[0].find("played 2 levels"), std::string::npos) << outputs[0];
+    for (const char* event : {R"("event":"level")", R"("event":"save")", R"("event":"throw")"})
+        EXPECT_NE(logs[0].find(event), std::string::npos) << event;
     EXPECT_EQ(outputs[0], outputs[1]);
     EXPECT_EQ(logs[0], logs[1]);
 }
@@ -654,4 +686,20 @@ TEST_F(CommandLineTest, ReadOnlyDataFolderIsStillReadForAPlayerWithoutRoot)
     ASSERT_EQ(r.Status, 0) << r.Output;
     EXPECT_NE(r.Output.find("level 7: won in "), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("changes will not be kept"), std::string::npos) << r.Output;
+}
+
+// With this seed a random press opens the settings just as the first level is lost: the bot must
+// close them again (the failure screen lies under them) and play on.
+TEST_F(CommandLineTest, RandomBotClosesTheSettingsItOpenedAndPlaysOn)
+{
+    fs::path events = m_tmp / "events.jsonl";
+    RunResult r = RunSpellsling("autoplay --levels 2 --policy random --seed 56 " + Common() + " --events '" +
+                                events.string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_NE(r.Output.find("played 2 levels: "), std::string::npos) << r.Output;
+    const std::string log = ReadFile(events);
+    const size_t game = log.find(R"("event":"state","state":"game")");
+    ASSERT_NE(game, std::string::npos);
+    EXPECT_NE(log.find(R"("event":"save","key":"HapticsEnabled")", game), std::string::npos)
+        << "the settings were never opened with this seed";
 }

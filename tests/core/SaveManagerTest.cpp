@@ -4,7 +4,10 @@
 
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
+#include <variant>
+#include <vector>
 
 using Vexa::Core::SaveManager;
 
@@ -333,4 +336,32 @@ TEST_F(SaveManagerTest, GenericGettersStoreTheirDefaultsWithTheMatchingType)
     EXPECT_EQ(m_store.GetString("Language"), "en");
     save->SetString("Language", "fr");
     EXPECT_EQ(save->GetString("Language", "en"), "fr");
+}
+
+TEST_F(SaveManagerTest, EveryWriteIsAnnouncedWithItsKeyAndValueAndReadsOfStoredKeysAreNot)
+{
+    SaveManager* save = StartSaveManager();
+    std::vector<std::string> writes;
+    const auto handle = SaveManager::OnWrite.Subscribe([&](const SaveManager::Write& w) {
+        std::string value = std::visit(
+            [](const auto& v) {
+                std::ostringstream out;
+                out << v;
+                return out.str();
+            },
+            w.Value);
+        writes.push_back(std::string(w.Key) + "=" + value);
+    });
+
+    save->SetInt("a", 3);
+    save->SetFloat("b", 0.5f);
+    save->SetString("c", "x");
+    save->SetBool("d", true);
+    save->GetInt("e", 7);  // a default stored by the first read
+    save->GetInt("a", 0);  // stored already: no write
+    save->GetBool("f", false);
+    save->GoToNextLevel(); // the default level, then the next one
+    SaveManager::OnWrite.Unsubscribe(handle);
+
+    EXPECT_EQ(writes, (std::vector<std::string>{"a=3", "b=0.5", "c=x", "d=1", "e=7", "f=0", "Level=1", "Level=2"}));
 }

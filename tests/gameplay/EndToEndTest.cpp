@@ -4,6 +4,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/LayerMask.h"
 #include "engine/vcam/VirtualCamera.h"
+#include "ui/InGameView.h"
 
 using e2etest::EndToEndTest;
 
@@ -331,4 +332,48 @@ TEST_F(EndToEndTest, AnEnemyClosingInAtTheSideOfTheViewIsBroughtIntoIt)
     enemy->Die();
     Frames(240);
     EXPECT_NEAR(GameCamera().GetFieldOfView(), baseFieldOfView, 1e-3f);
+}
+
+// A press on what can be seen of a screen is the screen's, fading or not, and nothing throws while
+// the settings view opens over the game or stands open.
+TEST_F(EndToEndTest, PressesOnFadingScreensAndUnderTheSettingsNeverThrow)
+{
+    Boot(1);
+    Launch();
+    ASSERT_EQ(State(), "game");
+    // The menu fades out first; then the in-game screen comes up and fades in.
+    Vexa::UI::InGameView* view = nullptr;
+    for (int i = 0; i < 120 && !view; ++i)
+    {
+        Frames(1);
+        view = engine::FindObjectOfType<Vexa::UI::InGameView>();
+    }
+    ASSERT_NE(view, nullptr);
+    const engine::UIGroup& group = *view->GetComponent<engine::UIGroup>();
+    const engine::Transform* settings = view->GetTransform().Find("SafeArea/SettingsButton");
+    ASSERT_NE(settings, nullptr);
+    auto settingsPoint = [&] {
+        m_engine->GetSystem<engine::UISystem>().UpdateLayout();
+        return settings->GetGameObject().GetComponent<engine::RectTransform>()->GetScreenRect().Center();
+    };
+    const Bullet* held = Player::Instance()->CurrentBullet();
+    ASSERT_NE(held, nullptr);
+
+    // The in-game screen is still fading in.
+    Frames(5);
+    ASSERT_FALSE(group.IsInteractable());
+    ASSERT_GT(group.GetAlpha(), 0.0f);
+    Tap(settingsPoint());
+    EXPECT_EQ(Player::Instance()->CurrentBullet(), held) << "a press on the fading settings button threw";
+
+    // Faded in: the button opens the settings view, and presses on it (or on the dimmed game
+    // around its pop-up) do not throw, from its first frame to its last.
+    for (int i = 0; i < 120 && !group.IsInteractable(); ++i)
+        Frames(1);
+    Tap(settingsPoint());
+    ASSERT_FLOAT_EQ(engine::Time::TimeScale(), 0.0f) << "the settings view did not open";
+    const engine::Vector2 corner(40.0f, 40.0f);
+    for (int i = 0; i < 40; ++i)
+        Tap(i % 2 ? corner : settingsPoint());
+    EXPECT_EQ(Player::Instance()->CurrentBullet(), held) << "a press under the settings view threw";
 }

@@ -6,6 +6,8 @@
 #include "engine/nav/NavMeshLink.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/physics/LayerMask.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/ragdoll/RagdollPuppet.h"
 
 #include <cmath>
 #include <set>
@@ -696,3 +698,27 @@ TEST_F(LevelManagerTest, NewLevelBuiltDuringAJumpKeepsThePlayerOnItsFirstShootPo
             EXPECT_FALSE(enemy->Agent() && enemy->Agent()->HasPath()) << "an enemy of the new level walks in the menu";
     }
 }
+
+// A fall can leave a ragdoll stuck below the ground while its character gets up and walks on: the
+// character reaching the player must lose the level although no part of the body touches it.
+TEST_F(LevelManagerTest, EnemyWhoseRagdollIsStuckBelowTheGroundStillLosesTheLevelOnReachingThePlayer)
+{
+    Build(1);
+    Frames(12);
+    m_states->ChangeState("game");
+    Manager()->StartZone();
+    for (const auto& enemy : Manager()->Zones()[0]->Enemies())
+    {
+        for (engine::Rigidbody* body : enemy->Puppet()->GetComponentsInChildren<engine::Rigidbody>())
+        {
+            body->SetKinematic(true);
+            body->GetTransform().SetPosition(body->GetTransform().GetPosition() - engine::Vector3(0.0f, 4.0f, 0.0f));
+        }
+    }
+
+    for (int i = 0; i < 60 * 60 && m_stateChanges.back() == "game"; ++i)
+        Frames(1);
+
+    EXPECT_EQ(m_stateChanges, (std::vector<std::string>{"game", "failed"}));
+}
+

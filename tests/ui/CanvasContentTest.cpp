@@ -2,6 +2,8 @@
 
 #include "core/BaseGameManager.h"
 #include "engine/anim/AnimationTypes.h"
+#include "engine/render/TextMeasure.h"
+#include "testkit/ScreenShapes.h"
 #include "ui/InGameView.h"
 #include "ui/LevelGauge.h"
 #include "ui/SettingsPopUp.h"
@@ -168,3 +170,127 @@ TEST_F(CanvasContentTest, MessageViewShowsItsText)
     auto* text = m_root->GetTransform().Find("MessageView/PopUp/Text")->GetGameObject().GetComponent<engine::Label>();
     EXPECT_EQ(text->GetText(), "Zone cleared");
 }
+
+// ---- The finished screens ---------------------------------------------------------------------
+
+namespace
+{
+    class MenuLevelTest : public CanvasContentTest, public ::testing::WithParamInterface<int>
+    {
+    };
+}
+
+TEST_P(MenuLevelTest, MenuShowsTheLevelAboutToBePlayed)
+{
+    m_save->SetLevel(GetParam());
+    Frames(1);
+    Settle();
+    ASSERT_EQ(m_manager->CurrentView()->Id(), "menu");
+    const auto* label = m_root->GetTransform().Find("MenuView/SafeArea/LevelLabel")->GetGameObject().GetComponent<engine::Label>();
+    EXPECT_EQ(label->GetText(), "Level " + std::to_string(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, MenuLevelTest, ::testing::Values(1, 12));
+
+TEST_F(CanvasContentTest, SuccessNamesTheLevelClearedAndTheOneThatComesNext)
+{
+    m_save->SetLevel(7);
+    Frames(1);
+    m_states->ChangeState("game");
+    Settle();
+    m_states->ChangeState("success");
+    Settle();
+
+    auto text = [this](const char* path) {
+        return m_root->GetTransform().Find(path)->GetGameObject().GetComponent<engine::Label>()->GetText();
+    };
+    EXPECT_EQ(text("SuccessView/Title"), "LEVEL 7 CLEARED!");
+    EXPECT_EQ(text("SuccessView/Details"), "Next up: Level 8");
+    EXPECT_EQ(m_save->GetLevel(), 8);
+}
+
+TEST_F(CanvasContentTest, TitlesAndButtonsPopInAsTheirScreenOpens)
+{
+    Frames(1);
+    auto* button = &m_root->GetTransform().Find("MenuView/SafeArea/LaunchButton")->GetGameObject();
+    const float start = button->GetTransform().GetLocalScale().x;
+    EXPECT_LT(start, 0.7f) << "smaller as the menu opens";
+    float largest = start;
+    for (int i = 0; i < 40; ++i)
+    {
+        Frames(1);
+        largest = std::max(largest, button->GetTransform().GetLocalScale().x);
+    }
+    EXPECT_GT(largest, 1.0f) << "it overshoots a little as it pops";
+    Frames(40);
+    // Then the bounce takes over around the resting scale.
+    EXPECT_GE(button->GetTransform().GetLocalScale().x, 1.0f - 1e-4f);
+    EXPECT_LE(button->GetTransform().GetLocalScale().x, 1.1f + 1e-4f);
+}
+
+namespace
+{
+    /// Every screen at a screen size and safe area: each visible text lies inside the safe area
+    /// and its letters fit the width of its rectangle.
+    class ScreenTextLayoutTest : public CanvasContentTest, public ::testing::WithParamInterface<testkit::ScreenShape>
+    {
+    protected:
+        void CheckVisibleTexts(const std::string& view)
+        {
+            m_engine.GetSystem<engine::UISystem>().UpdateLayout();
+            const engine::Rect safe = engine::Screen::SafeArea();
+            engine::GameObject& root = m_root->GetTransform().Find(view)->GetGameObject();
+            int checked = 0;
+            for (engine::Label* label : root.GetComponentsInChildren<engine::Label>())
+            {
+                if (!label->GetGameObject().ActiveInHierarchy() || label->GetText().empty())
+                    continue;
+                const engine::RectTransform& rt = *label->GetGameObject().GetComponent<engine::RectTransform>();
+                const engine::Rect box = rt.GetScreenRect();
+                const float scale = box.height / rt.GetRect().height;
+                // At rest: the pop-in and the bounce scale the rectangles for a moment.
+                const float width = engine::TextMeasure::Width(label->GetText(), label->GetFontSize() * scale,
+                                                               label->GetFont());
+                const float cx = box.x + box.width * 0.5f;
+                const std::string what = view + " \"" + label->GetText() + "\"";
+                EXPECT_LE(width, box.width + 1.0f) << what << " overflows its rectangle";
+                EXPECT_GE(cx - width * 0.5f, safe.x - 1.0f) << what;
+                EXPECT_LE(cx + width * 0.5f, safe.x + safe.width + 1.0f) << what;
+                EXPECT_GE(box.y, safe.y - 1.0f) << what;
+                EXPECT_LE(box.y + box.height, safe.y + safe.height + 1.0f) << what;
+                ++checked;
+            }
+            EXPECT_GT(checked, 0) << view;
+        }
+    };
+}
+
+TEST_P(ScreenTextLayoutTest, EveryScreensTextFitsInsideTheSafeArea)
+{
+    GetParam().Apply();
+    m_save->SetLevel(12); // the longest numbers the screens show
+    Frames(1);
+    Frames(80);
+    CheckVisibleTexts("MenuView");
+    m_states->ChangeState("game");
+    Frames(80);
+    CheckVisibleTexts("InGameView");
+    ClickOn(Control("InGameView/SafeArea/SettingsButton"));
+    Frames(80);
+    CheckVisibleTexts("SettingsView");
+    ClickOn(Control("SettingsView/PopUp/CloseButton"));
+    Frames(40);
+    m_states->ChangeState("success");
+    Frames(80);
+    CheckVisibleTexts("SuccessView");
+    m_states->ChangeState("game");
+    Frames(80);
+    m_states->ChangeState("failed");
+    Frames(80);
+    CheckVisibleTexts("FailedView");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryShape, ScreenTextLayoutTest,
+                         ::testing::Values(testkit::c_Phone, testkit::c_NotchedPhone, testkit::c_Desktop, testkit::c_Ultrawide,
+                                           testkit::c_SmallestWindow, testkit::c_DefaultWindow),
+                         [](const auto& info) { return std::string(info.param.Name); });

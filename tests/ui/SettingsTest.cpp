@@ -131,17 +131,63 @@ TEST_F(SettingsTest, ClosingThePopUpClosesTheViewAndSetsTheTimeScaleToOne)
     EXPECT_FALSE(m_view->GetGameObject().ActiveSelf());
 }
 
-TEST_F(SettingsTest, ClosingTheViewAnotherWayLeavesTheGamePaused)
+namespace
+{
+    /// Ways the settings view closes other than its close button.
+    enum class OtherClose
+    {
+        ByTheViewManager,
+        ByTheViewItself,
+        WhileStillFadingIn,
+    };
+
+    class SettingsClosedAnotherWay : public SettingsTest, public ::testing::WithParamInterface<OtherClose>
+    {
+    };
+}
+
+TEST_P(SettingsClosedAnotherWay, ResumesTheGameAtNormalSpeed)
+{
+    Start();
+    ClickOn(*m_settingsButton);
+    Frames(GetParam() == OtherClose::WhileStillFadingIn ? 5 : 32);
+    ASSERT_EQ(engine::Time::TimeScale(), 0.0f);
+
+    if (GetParam() == OtherClose::ByTheViewItself)
+        m_view->Close();
+    else
+        m_manager->CloseView("settings");
+    Frames(35);
+
+    EXPECT_FALSE(m_view->IsOpened());
+    EXPECT_EQ(engine::Time::TimeScale(), 1.0f) << "the game stayed paused";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SettingsClosedAnotherWay,
+                         ::testing::Values(OtherClose::ByTheViewManager, OtherClose::ByTheViewItself,
+                                           OtherClose::WhileStillFadingIn),
+                         [](const auto& info) {
+                             switch (info.param)
+                             {
+                             case OtherClose::ByTheViewManager: return std::string("ByTheViewManager");
+                             case OtherClose::ByTheViewItself: return std::string("ByTheViewItself");
+                             default: return std::string("WhileStillFadingIn");
+                             }
+                         });
+
+// A close that reaches a view already closed, or one that never paused, leaves the scale alone.
+TEST_F(SettingsTest, ClosingAgainDoesNotUndoALaterSlowMotion)
 {
     Start();
     ClickOn(*m_settingsButton);
     Frames(32);
-
-    m_manager->CloseView("settings");
+    ClickOn(*m_close);
     Frames(35);
+    engine::Time::SetTimeScale(0.1f);
 
-    EXPECT_FALSE(m_view->IsOpened());
-    EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
+    m_view->Close();
+
+    EXPECT_FLOAT_EQ(engine::Time::TimeScale(), 0.1f);
 }
 
 TEST_F(SettingsTest, SecondPressOnTheSettingsButtonWhileOpenDoesNothing)

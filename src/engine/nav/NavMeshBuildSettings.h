@@ -38,6 +38,9 @@ namespace engine
         float DetailSampleMaxError = 0.1f;
         /// How far a link end may lie beside the mesh and still be snapped onto it. [Units: m] [Default: 1]
         float LinkSnapDistance = 1.0f;
+        /// Threads that voxelise the tiles of a bake, the caller's among them; the mesh is the same
+        /// for any number. [Limit: 1 or more] [Default: 4]
+        int BakeThreads = 4;
         /// Box around a path query's start and goal searched for the mesh. [Units: m] [Default: (1, 2, 1)]
         glm::vec3 QueryHalfExtents{1.0f, 2.0f, 1.0f};
     };

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -75,22 +76,37 @@ namespace engine
             return true;
         }
 
-        // Written beside and renamed over, so that a kill leaves the old count or the new one.
-        bool WriteAtomically(const std::filesystem::path& path, const std::string& text)
+        // The acknowledged count, rewritten in place with one fixed-width write: the shortest step
+        // between the collector's answer and its note (a kill in between sends that batch again),
+        // and a kill leaves either the old count or the new one, never a mix.
+        class AckedNote
         {
-            std::filesystem::path temporary = path;
-            temporary += ".tmp";
-            int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (fd < 0)
-                return false;
-            bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-            ok = ::fdatasync(fd) == 0 && ok;
-            ok = ::close(fd) == 0 && ok;
-            std::error_code error;
-            if (ok)
-                std::filesystem::rename(temporary, path, error);
-            return ok && !error;
-        }
+        public:
+            ~AckedNote() { Close(); }
+
+            bool Write(const std::filesystem::path& path, size_t count)
+            {
+                if (m_fd < 0)
+                    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                if (m_fd < 0)
+                    return false;
+                char text[21];
+                std::fill(text, text + 20, ' ');
+                std::to_chars(text, text + 20, count);
+                text[20] = '\n';
+                return ::pwrite(m_fd, text, sizeof text, 0) == static_cast<ssize_t>(sizeof text);
+            }
+
+            void Close()
+            {
+                if (m_fd >= 0)
+                    ::close(m_fd);
+                m_fd = -1;
+            }
+
+        private:
+            int m_fd = -1;
+        };
 
         bool AppendLine(const std::filesystem::path& path, std::string_view line)
         {
@@ -127,6 +143,7 @@ namespace engine
         std::filesystem::path Outbox;
         std::filesystem::path Sending;
         std::filesystem::path Acked;
+        AckedNote Note;
         std::filesystem::path Rejected;
         OutboxSlot& Slot;
 
@@ -172,6 +189,7 @@ namespace engine
         {
             std::error_code error;
             // A count left by a kill after its file went belongs to nothing now.
+            Note.Close();
             std::filesystem::remove(Acked, error);
             std::lock_guard lock(Slot.Mutex);
             if (!std::filesystem::exists(Outbox, error) || std::filesystem::file_size(Outbox, error) == 0 || error)
@@ -217,7 +235,7 @@ namespace engine
         bool Acknowledge(size_t end)
         {
             Offset = end;
-            if (WriteAtomically(Acked, std::to_string(end) + "\n"))
+            if (Note.Write(Acked, end))
                 return true;
             Say(LogLevel::Error, "cannot store how far the collector has acknowledged; delivery pauses");
             return false;
@@ -229,6 +247,7 @@ namespace engine
             // The file first: a count without its file is dropped at the next take, while a file
             // without its count would be sent again.
             std::filesystem::remove(Sending, error);
+            Note.Close();
             std::filesystem::remove(Acked, error);
             Text.clear();
             Offset = 0;

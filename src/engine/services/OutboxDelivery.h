@@ -27,10 +27,11 @@ namespace engine
     /// - `<service>.jsonl`: the outbox the game appends to. The worker takes it whole by renaming it
     ///   to `<service>.sending.jsonl` (the game's next record starts a fresh outbox).
     /// - `<service>.sending.jsonl`: the records being sent, never changed once taken.
-    /// - `<service>.sending.acked`: how many bytes of it the collector has acknowledged, written
-    ///   (beside, then renamed over) after every acknowledgement. A kill at any point leaves either
-    ///   the old or the new count: what was acknowledged is never sent again, what was not is sent
-    ///   at the next start. Once everything is acknowledged both files go.
+    /// - `<service>.sending.acked`: how many bytes of it the collector has acknowledged, rewritten
+    ///   in place (one fixed-width write) as soon as each acknowledgement arrives. A kill at any
+    ///   point leaves either the old or the new count: what was acknowledged and noted is never
+    ///   sent again, what was not is sent at the next start (a kill between the collector's answer
+    ///   and the note sends that one batch again). Once everything is acknowledged both files go.
     /// - `<service>.rejected.jsonl`: records the collector refused for good (or lines that are not
     ///   JSON), kept for inspection instead of being retried for ever.
     ///

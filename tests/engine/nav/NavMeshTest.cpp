@@ -116,8 +116,64 @@ namespace engine::test
                         BadSetting{"TileSize", [](NavMeshBuildSettings& s) { s.TileSize = 1.0f; }},
                         BadSetting{"AgentRadius",
                                    [](NavMeshBuildSettings& s) { s.AgentRadius = std::numeric_limits<float>::infinity(); }},
-                        BadSetting{"QueryHalfExtents", [](NavMeshBuildSettings& s) { s.QueryHalfExtents.y = 0.0f; }}),
+                        BadSetting{"QueryHalfExtents", [](NavMeshBuildSettings& s) { s.QueryHalfExtents.y = 0.0f; }},
+                        BadSetting{"BakeThreads", [](NavMeshBuildSettings& s) { s.BakeThreads = 0; }}),
         [](const testing::TestParamInfo<BadSetting>& info) { return std::string(info.param.Field); });
+
+    // Ground over 5 x 5 tiles of 32 m (8 x 8 steps, 20 m apart): steps of different heights with gaps between them, so that tiles
+    // differ and meet at their borders.
+    NavMeshGeometry SteppedField()
+    {
+        NavMeshGeometry geometry;
+        for (int z = 0; z < 8; ++z)
+            for (int x = 0; x < 8; ++x)
+            {
+                const float height = 0.3f * static_cast<float>((x * 3 + z * 5) % 4);
+                geometry.AddBox({20.0f * static_cast<float>(x), height - 0.25f, 20.0f * static_cast<float>(z)},
+                                {9.0f - 0.5f * static_cast<float>(x % 3), 0.25f, 9.5f});
+            }
+        return geometry;
+    }
+
+    TEST(NavMesh, BakesTheSameMeshWithAnyNumberOfThreads)
+    {
+        const NavMeshGeometry geometry = SteppedField();
+        NavMeshBuildSettings one;
+        one.BakeThreads = 1;
+        NavMesh reference;
+        ASSERT_TRUE(reference.Bake(geometry, one).Ok);
+        ASSERT_GT(reference.Stats().Tiles, 16);
+        for (const int threads : {2, 4, 7})
+        {
+            NavMeshBuildSettings settings;
+            settings.BakeThreads = threads;
+            NavMesh mesh;
+            ASSERT_TRUE(mesh.Bake(geometry, settings).Ok);
+            EXPECT_EQ(mesh.Stats().Tiles, reference.Stats().Tiles) << threads << " threads";
+            EXPECT_EQ(mesh.Stats().Polygons, reference.Stats().Polygons) << threads << " threads";
+            // The same ground everywhere: every probe lands on the same point, every path turns
+            // at the same corners.
+            for (float z = -8.0f; z < 150.0f; z += 3.7f)
+            {
+                for (float x = -8.0f; x < 150.0f; x += 3.7f)
+                {
+                    const std::optional<glm::vec3> a = reference.SamplePosition({x, 1.0f, z}, 2.0f);
+                    const std::optional<glm::vec3> b = mesh.SamplePosition({x, 1.0f, z}, 2.0f);
+                    ASSERT_EQ(a.has_value(), b.has_value()) << x << ", " << z;
+                    if (a)
+                    {
+                        ASSERT_EQ(*a, *b) << x << ", " << z;
+                    }
+                }
+            }
+            const NavPath expected = reference.FindPath({0.0f, 0.0f, 0.0f}, {0.0f, 0.6f, 140.0f});
+            const NavPath path = mesh.FindPath({0.0f, 0.0f, 0.0f}, {0.0f, 0.6f, 140.0f});
+            EXPECT_EQ(path.Status, expected.Status) << threads << " threads";
+            ASSERT_EQ(path.Corners.size(), expected.Corners.size()) << threads << " threads";
+            for (std::size_t i = 0; i < path.Corners.size(); ++i)
+                EXPECT_EQ(path.Corners[i].Position, expected.Corners[i].Position) << threads << " threads, corner " << i;
+        }
+    }
 
     TEST(NavMesh, RefusesALevelTooWideForItsTiles)
     {

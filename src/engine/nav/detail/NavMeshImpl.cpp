@@ -8,9 +8,11 @@
 #include <glm/geometric.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace engine::detail
 {
@@ -66,6 +68,7 @@ namespace engine::detail
                                 s.DetailSampleMaxError, error) &&
                    CheckSetting(nonNegative(s.LinkSnapDistance), "LinkSnapDistance", "0 or more", s.LinkSnapDistance,
                                 error) &&
+                   CheckSetting(s.BakeThreads >= 1, "BakeThreads", "1 or more", s.BakeThreads, error) &&
                    CheckSetting(positive(s.QueryHalfExtents.x) && positive(s.QueryHalfExtents.y) &&
                                     positive(s.QueryHalfExtents.z),
                                 "QueryHalfExtents", "above 0 on every axis",
@@ -203,30 +206,59 @@ namespace engine::detail
             flatVertices.insert(flatVertices.end(), {v.x, v.y, v.z});
 
         baked->Tiles.resize(static_cast<std::size_t>(tileCount));
-        for (int z = 0; z < baked->TilesZ; ++z)
+        std::vector<int> groundTiles;
+        for (int index = 0; index < tileCount; ++index)
         {
-            for (int x = 0; x < baked->TilesX; ++x)
+            baked->Tiles[static_cast<std::size_t>(index)].Coord = NavTileCoord{index % baked->TilesX, index / baked->TilesX};
+            if (!tileTriangles[static_cast<std::size_t>(index)].empty())
+                groundTiles.push_back(index);
+        }
+        // Tiles voxelise apart from each other, so they are shared out among a few threads, each
+        // with a builder of its own; the tiles then join the mesh one by one in tile order, as
+        // they would from one thread, so the mesh is the same whatever the threads did first.
+        std::vector<std::string> tileErrors(static_cast<std::size_t>(tileCount));
+        std::vector<char> tileOk(static_cast<std::size_t>(tileCount), 1);
+        std::atomic<std::size_t> next{0};
+        const auto voxeliseTiles = [&](NavTileBuilder& builder) {
+            for (std::size_t k = next++; k < groundTiles.size(); k = next++)
             {
-                const NavTileCoord coord{x, z};
-                const auto& triangles = tileTriangles[static_cast<std::size_t>(z * baked->TilesX + x)];
-                baked->TileAt(coord).Coord = coord;
-                if (triangles.empty())
-                    continue;
+                const int index = groundTiles[k];
+                const int x = index % baked->TilesX;
+                const int z = index / baked->TilesX;
                 const float tileMin[3] = {baked->Origin.x + static_cast<float>(x) * baked->TileWorldSize, baked->MinY,
                                           baked->Origin.z + static_cast<float>(z) * baked->TileWorldSize};
                 const float tileMax[3] = {tileMin[0] + baked->TileWorldSize, baked->MaxY,
                                           tileMin[2] + baked->TileWorldSize};
-                std::string tileError;
-                ++Stats.TilesVoxelised;
-                if (!baked->Builder->Voxelise(coord, tileMin, tileMax, flatVertices, triangles, baked->TileAt(coord),
-                                              tileError))
-                {
-                    error = Format("NavMesh tile (%d, %d): ", x, z) + tileError;
-                    return false;
-                }
-                if (baked->TileAt(coord).HasPolygons() && !AddTileData(*baked, coord, error))
-                    return false;
+                const auto i = static_cast<std::size_t>(index);
+                tileOk[i] = builder.Voxelise(NavTileCoord{x, z}, tileMin, tileMax, flatVertices, tileTriangles[i],
+                                             baked->Tiles[i], tileErrors[i]) ? 1 : 0;
             }
+        };
+        const std::size_t threads = std::min<std::size_t>(
+            std::min<std::size_t>(static_cast<std::size_t>(settings.BakeThreads), std::max(1u, std::thread::hardware_concurrency())),
+            groundTiles.size());
+        std::vector<std::unique_ptr<NavTileBuilder>> helpers;
+        std::vector<std::thread> workers;
+        for (std::size_t t = 1; t < threads; ++t)
+        {
+            helpers.push_back(std::make_unique<NavTileBuilder>(settings));
+            workers.emplace_back(voxeliseTiles, std::ref(*helpers.back()));
+        }
+        voxeliseTiles(*baked->Builder);
+        for (std::thread& worker : workers)
+            worker.join();
+        for (const int index : groundTiles)
+        {
+            const auto i = static_cast<std::size_t>(index);
+            const NavTileCoord coord = baked->Tiles[i].Coord;
+            ++Stats.TilesVoxelised;
+            if (!tileOk[i])
+            {
+                error = Format("NavMesh tile (%d, %d): ", coord.X, coord.Z) + tileErrors[i];
+                return false;
+            }
+            if (baked->TileAt(coord).HasPolygons() && !AddTileData(*baked, coord, error))
+                return false;
         }
 
         Baked = std::move(baked);

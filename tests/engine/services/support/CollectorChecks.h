@@ -11,6 +11,7 @@
 #include <openssl/evp.h>
 #include <openssl/params.h>
 
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -57,7 +58,12 @@ namespace spellsling::test
 
         inline bool Matches(const nlohmann::json& v, const char* pattern)
         {
-            return v.is_string() && std::regex_match(v.get<std::string>(), std::regex(pattern));
+            // Compiled once per pattern and thread: a collector checks thousands of events.
+            thread_local std::map<const char*, std::regex> compiled;
+            auto found = compiled.find(pattern);
+            if (found == compiled.end())
+                found = compiled.emplace(pattern, std::regex(pattern)).first;
+            return v.is_string() && std::regex_match(v.get<std::string>(), found->second);
         }
 
         inline std::string QueryValue(const std::string& target, const std::string& name)

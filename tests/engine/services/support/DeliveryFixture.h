@@ -9,6 +9,7 @@
 #include "engine/services/OutboxDelivery.h"
 #include "engine/services/ServiceDispatcher.h"
 #include "engine/services/support/CollectorChecks.h"
+#include "engine/services/support/LevelStarts.h"
 #include "engine/services/support/LocalCollector.h"
 #include "engine/services/support/ServiceTestFolder.h"
 
@@ -24,40 +25,6 @@
 namespace spellsling::test
 {
     inline const CollectorKeys c_DeliveryKeys{"key-5c6b0a", "SECRET-do-not-leak-16813a"};
-
-    /// Writes `count` level starts through the service's own client into the data folder's outbox,
-    /// each naming its own level (`prefix` followed by its number).
-    inline void WriteLevelStarts(const std::filesystem::path& folder, const std::string& service, int count,
-                                 const std::string& prefix = "level")
-    {
-        if (service == "game_analytics")
-        {
-            engine::GameAnalyticsClient client(folder);
-            client.Initialize({});
-            for (int i = 0; i < count; ++i)
-                client.NewProgressionEvent(engine::ProgressionStatus::Start, "level", prefix + std::to_string(i));
-        }
-        else if (service == "facebook_analytics")
-        {
-            engine::FacebookClient client(folder);
-            client.Init({});
-            engine::ServiceDispatcher::Pump();
-            for (int i = 0; i < count; ++i)
-                client.LogAppEvent("level_start", std::nullopt, {{"fb_level", prefix + std::to_string(i)}});
-        }
-        else
-        {
-            engine::FirebaseClient client(folder);
-            client.CheckAndFixDependenciesAsync({});
-            engine::ServiceDispatcher::Pump();
-            for (int i = 0; i < count; ++i)
-            {
-                engine::FirebaseParameter level{std::string(engine::FirebaseClient::c_ParameterLevelName),
-                                                prefix + std::to_string(i)};
-                client.LogEvent(engine::FirebaseClient::c_EventLevelStart, {&level, 1});
-            }
-        }
-    }
 
     /// The event keys of every record an outbox file holds.
     inline std::vector<std::string> EventKeysIn(const std::filesystem::path& file, const std::string& service)

@@ -36,6 +36,8 @@ namespace spellsling::test
             /// Header names in lowercase.
             std::map<std::string, std::string> Headers;
             std::string Body;
+            /// The connection, for a handler that wants to know whether the sender is still there.
+            int Socket = -1;
         };
 
         struct Answer
@@ -188,6 +190,7 @@ namespace spellsling::test
             if (!Fill(fd, buffer, bodyStart + length))
                 return false;
             request.Body = buffer.substr(bodyStart, length);
+            request.Socket = fd;
             buffer.erase(0, bodyStart + length);
             return true;
         }
