@@ -8,6 +8,18 @@ if(SPELLSLING_SANITIZE)
   target_compile_options(spellsling_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_options(spellsling_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(SPELLSLING_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "SPELLSLING_FUZZ needs clang (libFuzzer): configure with the fuzz preset")
+  endif()
+  # Every library is instrumented for coverage, so the fuzzers find their way into the code they
+  # call; the fuzzers themselves link libFuzzer's main (fuzz/CMakeLists.txt).
+  # clang 14 cannot assemble the function-type check's prologue data together with coverage
+  # counters in some files (coroutines): that one check of UBSan is left out.
+  target_compile_options(spellsling_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-sanitize=function -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(spellsling_options INTERFACE -fsanitize=address,undefined)
+endif()
 
 # spellsling_module(NAME SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # One static library per engine module; include paths are rooted at src/.

@@ -211,7 +211,7 @@ namespace
     void BM_DeliverThousandRecords(benchmark::State& state)
     {
         const std::string service = c_Services[state.range(0)];
-        double wallMs = 0, gameCpuUs = 0, workerCpuMs = 0, requests = 0, outboxBytes = 0, invalid = 0;
+        double wallMs = 0, gameCpuUs = 0, startCpuUs = 0, workerCpuMs = 0, requests = 0, outboxBytes = 0, invalid = 0;
         for (auto _ : state)
         {
             state.PauseTiming();
@@ -226,6 +226,7 @@ namespace
             double gameStart = ThreadCpuMicros();
             double processStart = ProcessCpuMicros();
             delivery.Start();
+            double startCpu = ThreadCpuMicros() - gameStart;
             // The game's thread goes on with its frames; here it only glances at a counter now and
             // then, so that what it spends is what the delivery costs it.
             while (delivery.Stats().Delivered < 1000)
@@ -239,6 +240,7 @@ namespace
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             delivery.Stop();
             gameCpuUs += gameCpu;
+            startCpuUs += startCpu;
             workerCpuMs += (processCpu - gameCpu) / 1000.0;
             requests += collector.Requests();
             invalid += collector.Invalid();
@@ -250,6 +252,7 @@ namespace
         const double n = static_cast<double>(state.iterations());
         state.counters["wall_ms"] = wallMs / n;
         state.counters["game_thread_cpu_us"] = gameCpuUs / n;
+        state.counters["of_which_start_us"] = startCpuUs / n;
         state.counters["worker_and_collector_cpu_ms"] = workerCpuMs / n;
         state.counters["requests"] = requests / n;
         state.counters["invalid_requests"] = invalid / n;

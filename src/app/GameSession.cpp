@@ -45,6 +45,11 @@ namespace spellsling
         engine::ContentLibrary::SetCurrent(nullptr);
         engine::Prefs::SetStore(nullptr);
         m_store.reset();
+        if (!m_scratchDir.empty())
+        {
+            std::error_code ec;
+            fs::remove_all(m_scratchDir, ec);
+        }
     }
 
     std::string GameSession::ResolveContentDir() const
@@ -337,6 +342,11 @@ namespace spellsling
             if (!existed)
                 fs::remove(out, ec);
         }
+        // A picture must never change what the player has saved nor report a level: the success
+        // screen completes its level as it opens, so the shot plays on a throw-away copy of the
+        // store, and what it writes (the level, the outboxes) goes with the copy.
+        if (!UseScratchData())
+            return 1;
         if (int status = BootOffscreen("main"))
             return status;
         std::string error;
@@ -357,6 +367,35 @@ namespace spellsling
         std::printf("wrote %s (%dx%d, state %s)\n", m_options.Out.c_str(), engine::Screen::Width(),
                     engine::Screen::Height(), m_options.State.c_str());
         return 0;
+    }
+
+    bool GameSession::UseScratchData()
+    {
+        std::error_code ec;
+        std::string pattern = (fs::temp_directory_path(ec) / "spellsling-shot-XXXXXX").string();
+        if (ec || !::mkdtemp(pattern.data()))
+        {
+            std::fprintf(stderr, "spellsling: error: no temporary folder for the shot's copy of the store\n");
+            return false;
+        }
+        m_scratchDir = pattern;
+        const fs::path source = ResolveDataDir();
+        const std::string store(engine::PreferenceStore::c_FileName);
+        // The write-ahead log holds the store's latest commits until they are folded into it.
+        for (const std::string& name : {store, store + "-wal"})
+        {
+            if (!fs::exists(source / name, ec))
+                continue;
+            fs::copy_file(source / name, fs::path(m_scratchDir) / name, ec);
+            if (ec)
+            {
+                std::fprintf(stderr, "spellsling: error: %s cannot be copied for the shot: %s\n",
+                             (source / name).string().c_str(), ec.message().c_str());
+                return false;
+            }
+        }
+        m_options.DataDir = m_scratchDir;
+        return true;
     }
 
     int GameSession::RunHeadless()

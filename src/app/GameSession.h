@@ -36,6 +36,8 @@ namespace spellsling
         int RunHeadless();
         int RunWindow();
         int Shot();
+        /// Copies the data folder's store into a fresh temporary folder and plays there instead.
+        bool UseScratchData();
         int Autoplay();
         int Icons();
         /// Switches on the developer views asked for on the command line.
@@ -54,6 +56,8 @@ namespace spellsling
         std::unique_ptr<engine::ContentLibrary> m_content;
         std::unique_ptr<engine::PreferenceStore> m_store;
         InputScript m_script;
+        /// A shot's throw-away data folder (a copy of the store), removed with the session.
+        std::string m_scratchDir;
         std::function<void(bool)> m_frameObserver;
     };
 }

@@ -107,7 +107,7 @@ namespace spellsling
         shot->add_flag("--fps", o.Fps, "Show the frame-time display");
         CLI::App* icons = app.add_subcommand("icons", "Render icon pictures of the models");
         icons->add_option("--out", o.Out, "Folder for the PNG files")->required()->check(c_NotEmpty);
-        CLI::App* validate = app.add_subcommand("validate", "Check every content file");
+        CLI::App* validate = app.add_subcommand("validate", "Check every content file (its limits: content/README.md)");
         validate->add_option("dir", o.ValidateDir, "Content folder to check (default: the game's)")->check(c_NotEmpty);
 
         try

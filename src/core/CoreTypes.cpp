@@ -32,4 +32,17 @@ void RegisterCoreTypes()
     registry.RegisterComponent<Vexa::Tools::Pool::Pool>("Pool");
     registry.RegisterComponent<Vexa::Tools::Pool::Poolable>("Poolable");
     registry.RegisterComponent<Vexa::Tools::FSM::FSMBehaviour>("FSMBehaviour");
+
+    // Fields marked with an IdAttribute take their values from the id list it names: content is
+    // checked against the list in its own folder, when that list is there to be read.
+    registry.SetIdCheck([](engine::ContentResolver* resolver, std::string_view list, std::string_view id) -> std::string {
+        if (!resolver)
+            return {};
+        const std::string name = "resources/" + std::string(list);
+        std::string error;
+        auto ids = std::dynamic_pointer_cast<Vexa::Core::IdList>(resolver->LoadAsset(name, error));
+        if (!ids || ids->Exists(id))
+            return {};
+        return "\"" + engine::QuoteForError(id) + "\" is not in " + name + ".json";
+    });
 }

@@ -2,9 +2,10 @@
 
 #include <string_view>
 
-/// Ties a string field to the id list it takes its values from ("PoolIds", "StateIds"). It is a
-/// note for content authors and tools, declared beside the field it describes; nothing checks it
-/// while the game runs.
+/// Ties a string field to the id list it takes its values from ("PoolIds", "StateIds"), declared
+/// beside the field it describes and handed to the field's registration (`IdField`), so that
+/// reading content (and `validate`) refuses an id that the list does not hold, naming the file,
+/// the line and the field. Once read, nothing checks it while the game runs.
 struct IdAttribute
 {
     /// Name of the `IdList` resource the field's value comes from.

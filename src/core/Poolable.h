@@ -27,7 +27,7 @@ namespace Vexa::Tools::Pool
         template <class B>
         static void Reflect(engine::TypeBuilder<B>& b)
         {
-            b.Field("m_poolId", &Poolable::m_poolId);
+            b.IdField("m_poolId", &Poolable::m_poolId, c_PoolIdList.idList);
         }
 
     private:

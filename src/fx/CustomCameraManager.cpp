@@ -7,6 +7,12 @@
 
 void CustomCameraManager::ChangeFOV(const std::string& _cameraId, float _fov, float _duration)
 {
+    // A hold cut short (its routine stopped by name, or the object switched off, which ends every
+    // routine) never reached the end that forgets its camera; with no change running, every
+    // remembered field of view is such a leftover, and would make that camera ignore every later
+    // change.
+    if (RunningRoutineCount("ChangeFOVCoroutine") == 0)
+        m_initialFOVs.clear();
     StartRoutine("ChangeFOVCoroutine", ChangeFOVCoroutine(_cameraId, _fov, _duration));
 }
 

@@ -9,8 +9,8 @@
 
 /// The game's own camera effect: widens (or narrows) a named virtual camera's field of view for
 /// a while, then eases it back over 0.2 s. While a change of a camera is pending, further changes
-/// of that camera are ignored; once its hold is over a new change may start, even during the
-/// ease back.
+/// of that camera are ignored; once its hold is over, or cut short, a new change may start, even
+/// during the ease back.
 class CustomCameraManager : public SingletonMB<CustomCameraManager>
 {
 public:
@@ -23,8 +23,11 @@ public:
     /// The change as a routine.
     engine::Routine ChangeFOVCoroutine(std::string _cameraId, float _fov, float _duration);
 
-    /// True while a change of `_cameraId` holds its field of view.
-    bool IsPending(const std::string& _cameraId) const { return m_initialFOVs.count(_cameraId) != 0; }
+    /// True while a change of `_cameraId` holds its field of view (a hold cut short is not).
+    bool IsPending(const std::string& _cameraId) const
+    {
+        return m_initialFOVs.count(_cameraId) != 0 && RunningRoutineCount("ChangeFOVCoroutine") > 0;
+    }
 
     template <class B>
     static void Reflect(engine::TypeBuilder<B>& b)

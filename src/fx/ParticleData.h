@@ -22,7 +22,7 @@ namespace Vexa::FX::Particles
 
         static void Reflect(engine::TypeBuilder<ParticleData>& b)
         {
-            b.Field("Id", &ParticleData::Id);
+            b.IdField("Id", &ParticleData::Id, c_IdList.idList);
             b.Field("Prefab", &ParticleData::Prefab);
         }
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/IdAttribute.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Reflection.h"
 #include "engine/vcam/VirtualCamera.h"
@@ -16,9 +17,12 @@ namespace Vexa::FX
         /// The camera to show in that state; the switch goes by its object's name.
         engine::Ref<engine::VirtualCamera> VirtualCamera;
 
+        /// The id list of `StateId`.
+        static constexpr IdAttribute c_StateIdList{"StateIds"};
+
         static void Reflect(engine::TypeBuilder<StateToVCamLink>& b)
         {
-            b.Field("StateId", &StateToVCamLink::StateId);
+            b.IdField("StateId", &StateToVCamLink::StateId, c_StateIdList.idList);
             b.Field("VirtualCamera", &StateToVCamLink::VirtualCamera);
         }
     };

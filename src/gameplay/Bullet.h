@@ -63,8 +63,8 @@ public:
         b.Field("m_lifetime", &Bullet::m_lifetime);
         b.Field("m_width", &Bullet::m_width);
         b.Field("m_shootLayer", &Bullet::m_shootLayer);
-        b.Field("m_particles", &Bullet::m_particles);
-        b.Field("m_textId", &Bullet::m_textId);
+        b.IdField("m_particles", &Bullet::m_particles, c_ParticlesIdList.idList);
+        b.IdField("m_textId", &Bullet::m_textId, c_TextIdList.idList);
         b.Field("m_throwSound", &Bullet::m_throwSound);
     }
 

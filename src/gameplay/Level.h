@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/IdAttribute.h"
 #include "core/MinMaxInt.h"
 #include "engine/math/Math.h"
 #include "engine/nav/NavMeshLink.h"
@@ -49,6 +50,8 @@ public:
     int MinimumObstaclesPerZone = 0;
     /// Pool ids of the projectiles the player may throw; each new one is a random pick.
     std::vector<std::string> Bullets;
+    /// The id list of `Bullets`.
+    static constexpr IdAttribute c_BulletsIdList{"PoolIds"};
     /// Whether the scene's water is shown during this level. [Default: false]
     bool ShowWater = false;
     /// Skies to choose from at random, from the second level on.
@@ -73,7 +76,7 @@ public:
         b.Field("MinimumEnemiesPerZone", &Level::MinimumEnemiesPerZone);
         b.Field("Obstacles", &Level::Obstacles);
         b.Field("MinimumObstaclesPerZone", &Level::MinimumObstaclesPerZone);
-        b.Field("Bullets", &Level::Bullets);
+        b.IdField("Bullets", &Level::Bullets, c_BulletsIdList.idList);
         b.Field("ShowWater", &Level::ShowWater);
         b.Field("Skyboxes", &Level::Skyboxes);
     }

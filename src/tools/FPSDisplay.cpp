@@ -41,7 +41,9 @@ namespace Vexa::Tools::Monitoring
     {
         const double msec = static_cast<double>(smoothedDeltaTime) * 1000.0;
         const double fps = 1.0 / static_cast<double>(smoothedDeltaTime);
-        // printf follows the process's numeric locale: the device's number format.
+        // printf formats in the process's numeric locale, and the game never sets one, so this is
+        // the C locale's format (a point before the decimal) on every machine. Taking the user's
+        // locale would also change how content and input scripts read their numbers.
         char text[64];
         std::snprintf(text, sizeof text, "%.1f ms (%.0f fps)", msec, fps);
         return text;

@@ -28,7 +28,7 @@ namespace Vexa::Tools::Monitoring
 
         /// Smoothed frame time. [Units: s]
         float SmoothedDeltaTime() const { return deltaTime; }
-        /// The label for a smoothed frame time: "16.7 ms (60 fps)", in the current number format.
+        /// The label for a smoothed frame time: "16.7 ms (60 fps)", always with a decimal point.
         static std::string FormatText(float smoothedDeltaTime);
         /// Font size and strip height for a screen `screenHeight` pixels high: (H * 2) / 75, truncated.
         static int FontSizeFor(int screenHeight);

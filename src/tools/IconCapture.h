@@ -16,8 +16,9 @@
 /// under `ParticlesTransform` and the animation `Anim`, and captures the main camera into a
 /// transparent PNG file "<copy name>-yyyy-MM-dd_HH-mm-ss-fff.png" in the screenshots folder. File
 /// names carry the local wall-clock time, the one place a tool reads it: repeated runs never
-/// overwrite each other. Waits are in game time. The tool checks nothing of its scene: a missing
-/// part ends the run with a logged error.
+/// overwrite each other. Waits are in game time. A missing part (the holder, a model, the
+/// camera) or a picture that cannot be written is logged and counted in `FailedCaptures`, and the
+/// run goes on with the next model; the icons command then exits with status 1.
 class IconCapture : public engine::Behaviour
 {
 public:

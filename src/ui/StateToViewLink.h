@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/IdAttribute.h"
 #include "engine/scene/Reflection.h"
 
 #include <string>
@@ -14,10 +15,14 @@ namespace Vexa::UI
         /// A view id of the "ViewIds" list.
         std::string View;
 
+        /// The id lists of `State` and `View`.
+        static constexpr IdAttribute c_StateIdList{"StateIds"};
+        static constexpr IdAttribute c_ViewIdList{"ViewIds"};
+
         static void Reflect(engine::TypeBuilder<StateToViewLink>& b)
         {
-            b.Field("State", &StateToViewLink::State);
-            b.Field("View", &StateToViewLink::View);
+            b.IdField("State", &StateToViewLink::State, c_StateIdList.idList);
+            b.IdField("View", &StateToViewLink::View, c_ViewIdList.idList);
         }
     };
 }

@@ -60,6 +60,9 @@ namespace Vexa::UI
         double t = 0.0;
         do
         {
+            // A fading time of 0 (or less) is no fade at all: there is nothing to divide by, so the
+            // first step sets the final alpha and the open or close completes one frame later, as
+            // a fade that has run its course would.
             if (m_fadingTime > 0.0f)
                 t += static_cast<double>(engine::Time::UnscaledDeltaTime()) / static_cast<double>(m_fadingTime);
             else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Event.h"
+#include "core/IdAttribute.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Reflection.h"
@@ -61,10 +62,13 @@ namespace Vexa::UI
         /// The parameters of the last `Open`.
         const ViewParameters& Parameters() const { return m_parameters; }
 
+        /// The id list of `m_viewId`.
+        static constexpr IdAttribute c_ViewIdList{"ViewIds"};
+
         template <class B>
         static void Reflect(engine::TypeBuilder<B>& b)
         {
-            b.Field("m_viewId", &UIView::m_viewId);
+            b.IdField("m_viewId", &UIView::m_viewId, c_ViewIdList.idList);
             b.Field("m_fadingTime", &UIView::m_fadingTime);
             b.Field("m_timeBeforeAppearance", &UIView::m_timeBeforeAppearance);
             b.Field("m_timeAfterDisappearance", &UIView::m_timeAfterDisappearance);

@@ -554,7 +554,24 @@ INSTANTIATE_TEST_SUITE_P(
                       "levels/level1.json:13 at /Bullets/1: \"bullet-lumos\" is not in resources/PoolIds.json"},
         BrokenContent{"LongReference", "levels/level1.json", R"({"prefab": "enemies/grunt"})",
                       "{\"prefab\": \"" + std::string(400, 'g') + "\"}", "a name longer than 200 characters"},
-        BrokenContent{"NoMainScene", "scenes/main.json", "", "", "scenes/main.json: missing"}),
+        BrokenContent{"NoMainScene", "scenes/main.json", "", "", "scenes/main.json: missing"},
+        // Every field that takes its value from an id list is checked against that list.
+        BrokenContent{"UnknownViewOfAView", "prefabs/ui/message.json", R"("m_viewId": "message")", R"("m_viewId": "mesage")",
+                      "prefabs/ui/message.json:8 at /components/2/m_viewId: \"mesage\" is not in resources/ViewIds.json"},
+        BrokenContent{"UnknownStateOfAViewLink", "prefabs/ui/canvas.json", R"({"State": "game", "View": "game"})",
+                      R"({"State": "play", "View": "game"})", "prefabs/ui/canvas.json:15 at /components/"},
+        BrokenContent{"UnknownViewOfAViewLink", "prefabs/ui/canvas.json", R"({"State": "game", "View": "game"})",
+                      R"({"State": "game", "View": "hud"})", "\"hud\" is not in resources/ViewIds.json"},
+        BrokenContent{"UnknownStateOfACameraLink", "scenes/main.json", R"({"StateId": "game",)", R"({"StateId": "Game",)",
+                      "/m_autolinkedCameras/1/StateId: \"Game\" is not in resources/StateIds.json"},
+        BrokenContent{"UnknownPoolId", "prefabs/bullets/bullet-petrificus.json", R"("m_poolId": "bullet-petrificus")",
+                      R"("m_poolId": "bullet-petrify")", "\"bullet-petrify\" is not in resources/PoolIds.json"},
+        BrokenContent{"UnknownParticleOfABullet", "prefabs/bullets/bullet-leviosa.json", R"("m_particles": "impact-leviosa")",
+                      R"("m_particles": "impact-levitate")", "prefabs/bullets/bullet-leviosa.json:12 at /components/2/m_particles: \"impact-levitate\" is not in resources/ParticleIds.json"},
+        BrokenContent{"UnknownParticleOfTheRegistry", "prefabs/fx/particle-registry.json", R"({"Id": "ice-explosion",)",
+                      R"({"Id": "ice-explode",)", "prefabs/fx/particle-registry.json:4 at /components/"},
+        BrokenContent{"UnknownHitText", "prefabs/bullets/bullet-leviosa.json", R"("m_textId": "headshot-text")",
+                      R"("m_textId": "headshot")", "\"headshot\" is not in resources/PoolIds.json"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 namespace
@@ -703,3 +720,58 @@ TEST_F(CommandLineTest, RandomBotClosesTheSettingsItOpenedAndPlaysOn)
     EXPECT_NE(log.find(R"("event":"save","key":"HapticsEnabled")", game), std::string::npos)
         << "the settings were never opened with this seed";
 }
+
+// The input-script example of the README, as it stands there, does what it says: it opens the game
+// from the menu, then the settings pop-up (which reads its toggles from the store as it opens).
+TEST_F(CommandLineTest, ReadmeInputScriptExampleOpensTheGameThenTheSettings)
+{
+    const std::string readme = ReadFile(fs::path(SPELLSLING_CONTENT_DIR) / ".." / "README.md");
+    const size_t heading = readme.find("`pause` and `resume`:");
+    ASSERT_NE(heading, std::string::npos) << "the README no longer has the script example";
+    const size_t start = readme.find("```\n", heading);
+    const size_t end = readme.find("```", start + 4);
+    ASSERT_NE(end, std::string::npos);
+    const std::string example = readme.substr(start + 4, end - start - 4);
+    fs::path script = m_tmp / "example.txt";
+    std::ofstream(script) << example;
+    fs::path events = m_tmp / "events.jsonl";
+
+    RunResult r = RunSpellsling("run --headless --frames 240 --script '" + script.string() + "' " + Common() +
+                                " --events '" + events.string() + "'");
+
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const std::string log = ReadFile(events);
+    const size_t game = log.find(R"("event":"state","state":"game")");
+    ASSERT_NE(game, std::string::npos) << log;
+    EXPECT_NE(log.find(R"("event":"save","key":"SoundEnabled")", game), std::string::npos)
+        << "the settings pop-up never opened:\n" << log;
+    EXPECT_EQ(log.find(R"("event":"throw")"), std::string::npos) << "the settings click threw instead";
+}
+
+namespace
+{
+    class ShotOfALevelEnd : public CommandLineTest, public ::testing::WithParamInterface<const char*>
+    {
+    };
+}
+
+// The success and failure screens complete their level as they open; a picture of one must leave
+// the player's saved level and the analytics outboxes as they were.
+TEST_P(ShotOfALevelEnd, LeavesTheSavedProgressAndTheOutboxesAlone)
+{
+    fs::create_directories(m_data);
+    Sql(m_data / "prefs.sqlite", std::string(c_Table) + "INSERT INTO prefs VALUES('v', 'string', '1.0'), ('Level', 'int', 7);");
+
+    RunResult r = RunSpellsling(std::string("shot --state ") + GetParam() + " --out '" + (m_tmp / "end.png").string() +
+                                "' " + Common());
+
+    if (r.Status == 1 && r.Output.find("offscreen rendering is not available") != std::string::npos)
+        GTEST_SKIP() << r.Output;
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(Sql(m_data / "prefs.sqlite", "SELECT value FROM prefs WHERE key = 'Level';"), "7");
+    EXPECT_FALSE(fs::exists(m_data / "analytics")) << "the shot wrote analytics into the data folder";
+    EXPECT_TRUE(fs::exists(m_tmp / "end.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ShotOfALevelEnd, ::testing::Values("success", "failed"));
+

@@ -80,3 +80,44 @@ TEST_F(CustomCameraManagerTest, AnUnknownCameraNameChangesNothing)
     m_engine.RunFrames(90);
     EXPECT_FLOAT_EQ(Fov(), 60.0f);
 }
+
+namespace
+{
+    struct CutShort
+    {
+        const char* Name;
+        void (*Cut)(CustomCameraManager&);
+    };
+
+    class CutShortHoldTest : public CustomCameraManagerTest, public ::testing::WithParamInterface<CutShort>
+    {
+    };
+}
+
+// A hold that ends early once left its camera remembered as pending, and that camera ignored every
+// later change for good.
+TEST_P(CutShortHoldTest, LeavesTheCameraFreeForTheNextChange)
+{
+    m_custom->ChangeFOV("Game", 10.0f, 1.0f);
+    m_engine.RunFrames(30);
+    GetParam().Cut(*m_custom);
+    m_engine.RunFrames(1);
+    EXPECT_FALSE(m_custom->IsPending("Game"));
+    const float before = Fov();
+
+    m_custom->ChangeFOV("Game", 5.0f, 1.0f);
+    EXPECT_FLOAT_EQ(Fov(), before + 5.0f);
+    EXPECT_TRUE(m_custom->IsPending("Game"));
+    m_engine.RunFrames(80);
+    EXPECT_FLOAT_EQ(Fov(), before) << "the new change eases back to the field of view it found";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, CutShortHoldTest,
+    ::testing::Values(CutShort{"StoppedByName", [](CustomCameraManager& m) { m.StopRoutine("ChangeFOVCoroutine"); }},
+                      CutShort{"ObjectSwitchedOff",
+                               [](CustomCameraManager& m) {
+                                   m.GetGameObject().SetActive(false);
+                                   m.GetGameObject().SetActive(true);
+                               }}),
+    [](const auto& info) { return std::string(info.param.Name); });

@@ -67,15 +67,17 @@ TEST_F(CanvasContentTest, CanvasPrefabHoldsEveryViewHidden)
 
 TEST_F(CanvasContentTest, EveryUiPrefabLoadsOnItsOwn)
 {
-    int files = 0;
+    // However many screens there are: each file loads by itself, and the canvas is among them.
+    std::vector<std::string> loaded;
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(SPELLSLING_CONTENT_DIR) / "prefabs/ui"))
     {
-        ++files;
         std::string error;
         engine::ContentLibrary fresh(SPELLSLING_CONTENT_DIR);
-        EXPECT_NE(fresh.LoadPrefab("ui/" + entry.path().stem().string(), error), nullptr) << error;
+        const std::string name = entry.path().stem().string();
+        EXPECT_NE(fresh.LoadPrefab("ui/" + name, error), nullptr) << error;
+        loaded.push_back(name);
     }
-    EXPECT_EQ(files, 7) << "the canvas and its six screens";
+    EXPECT_NE(std::find(loaded.begin(), loaded.end(), "canvas"), loaded.end());
 }
 
 TEST_F(CanvasContentTest, LaunchButtonOnTheMenuStartsTheLevelAndTheInGameScreenShowsTheLevel)
@@ -131,8 +133,10 @@ TEST_F(CanvasContentTest, SettingsPauseTheGameAnimateTheirPopUpOnRealTimeAndStor
     EXPECT_TRUE(m_save->GetSoundEnabled());
     ClickOn(Control("SettingsView/PopUp/Content/SoundToggle"));
     EXPECT_FALSE(m_save->GetSoundEnabled());
+    // The game ships without a support page: its button stays hidden and a press there opens nothing.
+    EXPECT_FALSE(settings->Popup()->GetTransform().Find("Content/SupportButton")->GetGameObject().ActiveSelf());
     ClickOn(Control("SettingsView/PopUp/Content/SupportButton"));
-    EXPECT_EQ(m_openedUrls, (std::vector<std::string>{"https://support.example.com/spellsling"}));
+    EXPECT_TRUE(m_openedUrls.empty());
 
     ClickOn(Control("SettingsView/PopUp/CloseButton"));
     EXPECT_EQ(engine::Time::TimeScale(), 1.0f);

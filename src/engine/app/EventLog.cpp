@@ -44,9 +44,11 @@ namespace engine
         // Game time rounded to the millisecond keeps lines short and stable between runs.
         line["time"] = std::round(Time::GameTime() * 1000.0) / 1000.0;
         line["event"] = std::string(event);
-        for (const auto& [key, value] : fields)
+        for (const auto& field : fields)
         {
-            std::visit([&](const auto& v) { line[key] = v; }, value);
+            // A named reference rather than a structured binding: clang 14 cannot capture those.
+            const std::string& key = field.first;
+            std::visit([&](const auto& v) { line[key] = v; }, field.second);
         }
         // Text from content or the command line need not be UTF-8; it is logged with the bad bytes
         // replaced rather than refused, since a log line must never stop the game.

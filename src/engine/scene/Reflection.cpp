@@ -153,8 +153,34 @@ namespace engine
             }
             if (!field->Type->Read(value, field->Access(target), ctx))
                 return false;
+            if (!field->IdList.empty() && !CheckIds(*field, value, ctx))
+                return false;
         }
         return true;
+    }
+
+    bool TypeInfo::CheckIds(const FieldInfo& field, const ContentValue& value, ReadContext& ctx)
+    {
+        const TypeRegistry::IdCheck& check = TypeRegistry::Get().GetIdCheck();
+        if (!check)
+            return true;
+        // An empty id means "none"; the field's own reader has already checked the value's kind.
+        const auto one = [&](const ContentValue& v) {
+            if (!v.IsString() || v.AsString().empty())
+                return true;
+            std::string problem = check(ctx.Resolver(), field.IdList, v.AsString());
+            return problem.empty() || ctx.Fail(v, problem);
+        };
+        if (value.IsArray())
+        {
+            for (const ContentValue& element : value.Elements())
+            {
+                if (!one(element))
+                    return false;
+            }
+            return true;
+        }
+        return one(value);
     }
 
     void TypeInfo::CopyFields(const void* source, void* target, const CopyContext& ctx) const

@@ -108,6 +108,9 @@ namespace engine
         std::string Name;
         const FieldType* Type = nullptr;
         std::function<void*(void*)> Access; // object of the registered type -> field
+        /// For a string field (or a list of them) whose values are ids: the id list they come from
+        /// ("PoolIds"), checked as the field is read. Empty for other fields.
+        std::string IdList;
     };
 
     /// A registered component, asset or record type.
@@ -135,6 +138,9 @@ namespace engine
         bool ReadFields(const ContentValue& object, void* target, ReadContext& ctx,
                         std::initializer_list<std::string_view> skip = {}) const;
         void CopyFields(const void* source, void* target, const CopyContext& ctx) const;
+
+    private:
+        static bool CheckIds(const FieldInfo& field, const ContentValue& value, ReadContext& ctx);
     };
 
     template <class T>
@@ -146,6 +152,10 @@ namespace engine
         /// Registers a field under its inspector name.
         template <class M, class C>
         TypeBuilder& Field(std::string name, M C::*member);
+        /// Registers a string field (or a list of strings) whose values are ids of the named id
+        /// list: content that gives an id the list does not hold is refused with the field's line.
+        template <class M, class C>
+        TypeBuilder& IdField(std::string name, M C::*member, std::string_view idList);
 
     private:
         TypeInfo& m_info;
@@ -182,12 +192,19 @@ namespace engine
         };
         const EnumInfo* FindEnum(std::type_index type) const;
 
+        /// How a value of an id field is checked: "" when `id` is in the list `idList`, otherwise
+        /// why not. Set by the game, which owns the id lists; without it ids are not checked.
+        using IdCheck = std::function<std::string(ContentResolver* resolver, std::string_view idList, std::string_view id)>;
+        void SetIdCheck(IdCheck check) { m_idCheck = std::move(check); }
+        const IdCheck& GetIdCheck() const { return m_idCheck; }
+
     private:
         TypeInfo& Add(const std::string& name, std::type_index type);
         std::vector<std::unique_ptr<TypeInfo>> m_types;
         std::unordered_map<std::string, TypeInfo*> m_byName;
         std::unordered_map<std::type_index, TypeInfo*> m_byType;
         std::unordered_map<std::type_index, EnumInfo> m_enums;
+        IdCheck m_idCheck;
     };
 
     // ---- Field types ---------------------------------------------------------------------------
@@ -507,6 +524,22 @@ namespace engine
             }
         }
         m_info.Fields.push_back(std::move(f));
+        return *this;
+    }
+
+    template <class T>
+    template <class M, class C>
+    TypeBuilder<T>& TypeBuilder<T>::IdField(std::string name, M C::*member, std::string_view idList)
+    {
+        static_assert(std::is_same_v<M, std::string> || std::is_same_v<M, std::vector<std::string>>,
+                      "an id field holds a string or a list of strings");
+        const std::string fieldName = name;
+        Field(std::move(name), member);
+        for (auto& field : m_info.Fields)
+        {
+            if (field.Name == fieldName)
+                field.IdList = std::string(idList);
+        }
         return *this;
     }
 
