@@ -111,7 +111,8 @@ def build(skin):
                 b = first + j * AROUND + (i + 1) % AROUND
                 c = a + AROUND
                 d = b + AROUND
-                faces.append((a, c, d, b))
+                # Counter-clockwise seen from outside, as glTF wants its front faces.
+                faces.append((a, b, d, c))
         pieces.append((name, max(size[0], size[2])))
 
     thickness = dict(pieces)

@@ -245,7 +245,10 @@ namespace engine
             m_vertices.reserve(m_vertices.size() + corners);
             for (size_t k = 0; k < corners; ++k)
             {
-                const size_t i = indexed ? Unsigned(indices, k, 0) : k;
+                // The mirror turns glTF's counter-clockwise fronts into the game's clockwise ones
+                // only once the second and third corners change places.
+                const size_t corner = k - k % 3 + (k % 3 == 0 ? 0 : 3 - k % 3);
+                const size_t i = indexed ? Unsigned(indices, corner, 0) : corner;
                 if (i >= positions.Count)
                 {
                     error = where + " index " + std::to_string(i) + " is past its " + std::to_string(positions.Count) +

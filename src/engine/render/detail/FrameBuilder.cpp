@@ -212,7 +212,7 @@ namespace engine::detail
         {
             out.Ambient = c_DefaultAmbient;
             out.AmbientGround = c_DefaultAmbient * 0.7f;
-            out.RimColor = Vector3(1.0f);
+            out.RimColor = c_DefaultAmbient;
             out.FogDensity = 0.0f;
         }
         if (const Light* light = sources.MainLight)
