@@ -14,6 +14,9 @@
 // Shots: `spellsling shot --state game --size 1080x1920` from start to written file, and the PNG
 // encoding of that very picture on its own (it needs offscreen GL, so run it under a display or
 // xvfb-run).
+//
+// SPELLSLING_BENCH_CONTENT=DIR plays from another content folder (to compare two builds on the
+// same levels).
 
 #include "app/GameSession.h"
 #include "app/Options.h"
@@ -44,6 +47,17 @@
 namespace
 {
     using spellsling::testkit::AllocationCounter;
+
+    /// The options every run here starts from: headless, quiet, and the content folder asked for.
+    spellsling::Options BaseOptions()
+    {
+        spellsling::Options options;
+        options.Headless = true;
+        options.LogLevel = "warning";
+        if (const char* content = std::getenv("SPELLSLING_BENCH_CONTENT"))
+            options.ContentDir = content;
+        return options;
+    }
 
     struct Tally
     {
@@ -103,14 +117,12 @@ namespace
         for (auto _ : state)
         {
             std::filesystem::remove_all(dataDir);
-            spellsling::Options options;
+            spellsling::Options options = BaseOptions();
             options.Command = "autoplay";
-            options.Headless = true;
             options.Levels = levels;
             options.Policy = policy;
             options.Seed = 7;
             options.DataDir = dataDir.string();
-            options.LogLevel = "warning";
             spellsling::GameSession session(options);
             std::string before;
             session.SetFrameObserver([&](bool frameDone) {
@@ -172,13 +184,13 @@ namespace
 
     int Shoot(const std::filesystem::path& out, const std::filesystem::path& dataDir)
     {
-        spellsling::Options options;
+        spellsling::Options options = BaseOptions();
+        options.Headless = false;
         options.Command = "shot";
         options.State = "game";
         options.Size = "1080x1920";
         options.Out = out.string();
         options.DataDir = dataDir.string();
-        options.LogLevel = "warning";
         spellsling::GameSession session(options);
         return session.Run();
     }

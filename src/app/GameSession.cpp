@@ -296,6 +296,7 @@ namespace spellsling
         // A player at the window gets controller rumble and the real browser; headless runs neither.
         engine::Haptics::UseDeviceBackend();
         engine::UrlOpener::SetBackend(nullptr);
+        AttachDesktopControls();
         engine::Window window;
         engine::WindowSettings settings;
         settings.Width = engine::Screen::Width();

@@ -27,7 +27,8 @@ void HeadshotText::Awake()
     if (engine::TextLabel* label = m_text.Get())
         m_authoredHeight = label->GetFontSize();
     // The pool makes its words at start: the face is read then, not at the first hit.
-    engine::TextMeasure::Preload();
+    engine::TextMeasure::Preload(engine::FontFace::Body);
+    engine::TextMeasure::Preload(engine::FontFace::Display);
 }
 
 void HeadshotText::SetupHit(const engine::Vector3& _position, bool _headshot)
@@ -77,9 +78,12 @@ void HeadshotText::FitToScreen()
     // The place: the tilted word's box kept inside the safe area, at the same depth.
     const float tilt = std::fabs(glm::radians(t.GetLocalEulerAngles().z > 180.0f ? t.GetLocalEulerAngles().z - 360.0f
                                                                                   : t.GetLocalEulerAngles().z));
-    const float w = engine::TextMeasure::Width(label->GetText(), pixels);
-    const float halfW = 0.5f * (w * std::cos(tilt) + pixels * std::sin(tilt));
-    const float halfH = 0.5f * (w * std::sin(tilt) + pixels * std::cos(tilt));
+    const float w = engine::TextMeasure::Width(label->GetText(), pixels,
+                                               label->GetDisplayFace() ? engine::FontFace::Display : engine::FontFace::Body);
+    // The outline widens the box on every side.
+    const float ring = label->GetOutlineWidth() * pixels;
+    const float halfW = 0.5f * (w * std::cos(tilt) + pixels * std::sin(tilt)) + ring;
+    const float halfH = 0.5f * (w * std::sin(tilt) + pixels * std::cos(tilt)) + ring;
     const engine::Rect safe = engine::Screen::SafeArea();
     auto keep = [](float v, float lo, float hi) { return lo > hi ? 0.5f * (lo + hi) : std::clamp(v, lo, hi); };
     const engine::Vector2 inside(keep(at.x, safe.x + halfW, safe.x + safe.width - halfW),

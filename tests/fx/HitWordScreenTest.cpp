@@ -60,8 +60,10 @@ namespace
         {
             const Vector3 c = m_camera->WorldToScreenPoint(t.GetTransform().GetPosition());
             const float h = ScreenHeight(t);
-            const float w = engine::TextMeasure::Width(Label(t).GetText(), h);
-            return engine::Rect(c.x - w * 0.5f, c.y - h * 0.5f, w, h);
+            const engine::FontFace face = Label(t).GetDisplayFace() ? engine::FontFace::Display : engine::FontFace::Body;
+            const float ring = Label(t).GetOutlineWidth() * h;
+            const float w = engine::TextMeasure::Width(Label(t).GetText(), h, face) + 2.0f * ring;
+            return engine::Rect(c.x - w * 0.5f, c.y - h * 0.5f - ring, w, h + 2.0f * ring);
         }
 
         engine::Camera* m_camera = nullptr;

@@ -28,14 +28,35 @@ namespace engine
         float GetFontSize() const { return m_fontSize; }
         void SetFontSize(float size) { m_fontSize = size; }
 
+        /// Drawn in the display face (bold, rounded) instead of the body face. [Default: false]
+        bool GetDisplayFace() const { return m_displayFace; }
+        void SetDisplayFace(bool display) { m_displayFace = display; }
+        /// Ring around the letters, its width a share of the line's height; width 0 or a
+        /// transparent colour draws none. It fades with the text.
+        void SetOutline(const Color& color, float width)
+        {
+            m_outlineColor = color;
+            m_outlineWidth = width;
+        }
+        const Color& GetOutlineColor() const { return m_outlineColor; }
+        float GetOutlineWidth() const { return m_outlineWidth; }
+
         static void Reflect(TypeBuilder<TextLabel>& b)
         {
             b.Field("m_text", &TextLabel::m_text).Field("m_color", &TextLabel::m_color).Field("m_fontSize", &TextLabel::m_fontSize);
+            b.Field("m_displayFace", &TextLabel::m_displayFace);
+            b.Field("m_outlineColor", &TextLabel::m_outlineColor);
+            b.Field("m_outlineWidth", &TextLabel::m_outlineWidth);
         }
 
     private:
         std::string m_text;
         Color m_color = Color::White();
         float m_fontSize = 0.5f;
+        bool m_displayFace = false;
+        /// [Default: transparent, none]
+        Color m_outlineColor{0.0f, 0.0f, 0.0f, 0.0f};
+        /// [Units: share of the line's height] [Default: 0]
+        float m_outlineWidth = 0.0f;
     };
 }

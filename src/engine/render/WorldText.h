@@ -21,5 +21,11 @@ namespace engine
         /// Unit axes of the text plane when it does not face the camera.
         Vector3 Right{1.0f, 0.0f, 0.0f};
         Vector3 Up{0.0f, 1.0f, 0.0f};
+        /// In the display face instead of the body face.
+        bool Display = false;
+        /// Transparent for none.
+        Color OutlineColor{0.0f, 0.0f, 0.0f, 0.0f};
+        /// [Units: share of `Height`]
+        float OutlineWidth = 0.0f;
     };
 }

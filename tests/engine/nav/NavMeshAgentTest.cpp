@@ -432,4 +432,27 @@ namespace engine::test
         GameObject* go = m_engine.GetScene().CreateGameObject("FromContent");
         EXPECT_NE(dynamic_cast<NavMeshAgent*>(info->AddComponentTo(*go)), nullptr);
     }
+
+    // An enemy that is sent at a standing player again every frame, to the same point: the same
+    // destination must not start its approach over, or the crowd's separation from the player
+    // holds it a couple of metres short for good.
+    TEST_F(NavMeshAgentTest, TheSameDestinationSetEveryFrameStillBringsItAllTheWay)
+    {
+        NavMeshAgent* waiting = MakeAgent("Player", {0.0f, 0.0f, 3.0f});
+        waiting->SetRadius(0.4f);
+        NavMeshAgent* walker = MakeAgent("Enemy", {0.0f, 0.0f, 15.0f});
+        walker->SetSpeed(1.0f);
+        Frames(1);
+        const glm::vec3 target = PositionOf(*waiting);
+
+        const int frames = RunUntil(
+            [&] {
+                walker->SetDestination(target);
+                const glm::vec3 gap = PositionOf(*walker) - target;
+                return gap.x * gap.x + gap.z * gap.z < 1.0f;
+            },
+            60 * 30);
+
+        EXPECT_GE(frames, 0) << "held " << glm::length(PositionOf(*walker) - target) << " m short";
+    }
 }

@@ -1,5 +1,6 @@
 #include "RenderTestSupport.h"
 
+#include "engine/fx/TextLabel.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraClearFlags.h"
 #include "engine/render/PixelBuffer.h"
@@ -33,6 +34,31 @@ namespace
     {
         const double la = Luminance(a), lb = Luminance(b);
         return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    }
+
+    /// Pixels of the rows `y0` to `y1` that differ from the sky (the top left corner), and how many
+    /// of them stand at least 3:1 from it.
+    struct Legibility
+    {
+        int Changed = 0;
+        int Legible = 0;
+    };
+    Legibility Measure(const PixelBuffer& p, int y0, int y1)
+    {
+        const engine::Color32 sky = p.GetPixel(5, 5);
+        Legibility l;
+        for (int y = y0; y < y1; ++y)
+        {
+            for (int x = 20; x < 520; ++x)
+            {
+                const engine::Color32 c = p.GetPixel(x, y);
+                if (rendertest::ChannelDistance(c, sky) <= 12)
+                    continue;
+                ++l.Changed;
+                l.Legible += Contrast(c, sky) >= 3.0 ? 1 : 0;
+            }
+        }
+        return l;
     }
 
     /// A camera clearing to one sky colour and a canvas with one label across the middle.
@@ -91,23 +117,9 @@ TEST_P(TextOnEverySky, OutlinedLabelStandsThreeToOneFromTheSky)
 {
     REQUIRE_OFFSCREEN();
     InGameLook(Scene(GetParam().Sky));
-    const PixelBuffer p = Shot("label.png");
-    const engine::Color32 sky = p.GetPixel(5, 5);
-
-    int changed = 0, legible = 0;
-    for (int y = 480 - 60; y < 480 + 60; ++y)
-    {
-        for (int x = 20; x < 520; ++x)
-        {
-            const engine::Color32 c = p.GetPixel(x, y);
-            if (rendertest::ChannelDistance(c, sky) <= 12)
-                continue;
-            ++changed;
-            legible += Contrast(c, sky) >= 3.0 ? 1 : 0;
-        }
-    }
-    ASSERT_GT(changed, 2000) << "the label is drawn";
-    EXPECT_GE(legible, changed * 35 / 100) << legible << " of " << changed << " pixels at 3:1";
+    const Legibility l = Measure(Shot("label.png"), 480 - 60, 480 + 60);
+    ASSERT_GT(l.Changed, 2000) << "the label is drawn";
+    EXPECT_GE(l.Legible, l.Changed * 35 / 100) << l.Legible << " of " << l.Changed << " pixels at 3:1";
 }
 
 INSTANTIATE_TEST_SUITE_P(Skies, TextOnEverySky,
@@ -179,4 +191,29 @@ TEST_F(TextLookRender, ShadowFallsBelowTheLettersByItsOffset)
     // the letters hide the part of the shadow they overlap, which moves its visible mean further down.
     EXPECT_GT(whiteY / white - darkY / dark, 10.0);
     EXPECT_LT(whiteY / white - darkY / dark, 40.0);
+}
+
+TEST_F(TextLookRender, OutlinedWorldWordReadsOnABrightSky)
+{
+    REQUIRE_OFFSCREEN();
+    engine::Camera& camera = AddCamera({0, 0, -4});
+    camera.SetClearFlags(engine::CameraClearFlags::SolidColor);
+    camera.SetBackgroundColor(Color(0.92f, 0.95f, 1.0f, 1.0f));
+    auto* word = m_engine->GetScene().CreateGameObject("Word")->AddComponent<engine::TextLabel>();
+    word->SetText("HEADSHOT!");
+    word->SetFontSize(0.6f);
+    word->SetColor(Color(1.0f, 0.82f, 0.23f, 1.0f));
+    word->SetDisplayFace(true);
+
+    auto share = [&](const char* name) {
+        const Legibility l = Measure(Shot(name), 380, 580);
+        EXPECT_GT(l.Changed, 1000) << name << ": the word is drawn";
+        return l.Changed > 0 ? static_cast<double>(l.Legible) / l.Changed : 0.0;
+    };
+    const double plain = share("plain.png");
+    word->SetOutline(Color(0.12f, 0.05f, 0.18f, 1.0f), 0.08f);
+    const double outlined = share("outlined.png");
+
+    EXPECT_LT(plain, 0.1) << "gold on a pale sky barely reads";
+    EXPECT_GT(outlined, 0.35) << "its outline does";
 }

@@ -367,8 +367,10 @@ namespace engine::detail
         }
         // Avoidance looks its horizon ahead: an agent within that much walking of a neighbour that
         // stands on its goal (an enemy closing on the waiting player) finds every way forward
-        // blocked and stops there, so the final approach starts at least that far out.
-        const float horizon = Crowd->getObstacleAvoidanceParams(0)->horizTime * slot.Params.Speed;
+        // blocked and stops there, so the final approach starts at least that far out, counted
+        // from the neighbour's edge (its radius and the agent's own lie between the two centres).
+        const float horizon = Crowd->getObstacleAvoidanceParams(0)->horizTime * slot.Params.Speed +
+                              slot.Params.Radius + Settings.MaxAgentRadius;
         if (seesEnd && estimate <= std::max({c_MinFinalApproach, c_FinalApproachRadii * slot.Params.Radius, horizon}))
             SetFinalApproach(slot, true);
         const float threshold = std::max(slot.Params.StoppingDistance, c_ArrivalTolerance);

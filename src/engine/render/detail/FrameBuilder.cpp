@@ -114,6 +114,10 @@ namespace engine::detail
                     text.FaceCamera = false;
                     text.Right = math::Normalized(t.Right()) * (scale.y != 0.0f ? scale.x / scale.y : 1.0f);
                     text.Up = math::Normalized(t.Up());
+                    text.Display = label->GetDisplayFace();
+                    text.OutlineColor = label->GetOutlineColor();
+                    text.OutlineColor.a *= label->GetColor().a;
+                    text.OutlineWidth = label->GetOutlineWidth();
                     out.Texts.push_back(std::move(text));
                 }
             }

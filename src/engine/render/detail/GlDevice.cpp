@@ -778,7 +778,6 @@ namespace engine::detail
         if (texts.empty() || !m_font.IsLoaded())
             return;
         const Vector2 viewport(static_cast<float>(width), static_cast<float>(height));
-        const Vector4 params(3.0f, 0.0f, 0.0f, 1.0f);
         for (const WorldText& text : texts)
         {
             if (text.Text.empty() || text.Height <= 0.0f)
@@ -786,34 +785,70 @@ namespace engine::detail
             const Vector4 centre = frame.ViewProjection * Vector4(text.Position, 1.0f);
             if (centre.w <= 1e-3f)
                 continue;
+            const bool display = text.Display && m_displayFont.IsLoaded();
+            const FontAtlas& font = display ? m_displayFont : m_font;
+            const Vector4 params(display ? 4.0f : 3.0f, 0.0f, 0.0f, 1.0f);
+            // The outline's width on screen: its share of the line's height there.
+            Vector2 ring[16];
+            int ringCount = 0;
+            if (text.OutlineColor.a > 0.0f && text.OutlineWidth > 0.0f)
+            {
+                const Vector3 upAxis = text.FaceCamera ? frame.Up : text.Up;
+                const Vector4 top = frame.ViewProjection * Vector4(text.Position + upAxis * text.Height, 1.0f);
+                if (top.w > 1e-3f)
+                {
+                    const float linePixels = glm::length((Vector2(top) / top.w - Vector2(centre) / centre.w) * 0.5f * viewport);
+                    const float w = text.OutlineWidth * linePixels;
+                    ringCount = w > 3.0f ? 16 : 8;
+                    for (int i = 0; i < ringCount; ++i)
+                    {
+                        const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(ringCount);
+                        ring[i] = Vector2(std::cos(a), std::sin(a)) * w;
+                    }
+                }
+            }
             // Laid out at bake size around the origin, then spanned onto the text's world plane.
             m_glyphScratch.clear();
-            m_font.Layout(text.Text, FontAtlas::c_BakeSize, TextAlignment::Center, Rect(0, 0, 0, 0), m_glyphScratch);
+            font.Layout(text.Text, FontAtlas::c_BakeSize, TextAlignment::Center, Rect(0, 0, 0, 0), m_glyphScratch);
             const float k = text.Height / FontAtlas::c_BakeSize;
             const Vector3 right = (text.FaceCamera ? frame.Right : text.Right) * k;
             const Vector3 up = (text.FaceCamera ? frame.Up : text.Up) * k;
             bool drawn = false;
-            for (const GlyphQuad& g : m_glyphScratch)
+            // Every glyph's outline first, then every glyph, so no ring covers a neighbour's letter.
+            for (int pass = ringCount > 0 ? 0 : 1; pass < 2; ++pass)
             {
-                const Vector2 layout[4] = {{g.Min.x, g.Min.y}, {g.Min.x, g.Max.y}, {g.Max.x, g.Max.y}, {g.Max.x, g.Min.y}};
-                const Vector2 uv[4] = {{g.UvMin.x, g.UvMin.y}, {g.UvMin.x, g.UvMax.y}, {g.UvMax.x, g.UvMax.y}, {g.UvMax.x, g.UvMin.y}};
-                Vector2 corners[4];
-                bool inFront = true;
-                for (int c = 0; c < 4; ++c)
+                for (const GlyphQuad& g : m_glyphScratch)
                 {
-                    const Vector3 world = text.Position + right * layout[c].x + up * layout[c].y;
-                    const Vector4 clip = frame.ViewProjection * Vector4(world, 1.0f);
-                    if (clip.w <= 1e-3f)
+                    const Vector2 layout[4] = {{g.Min.x, g.Min.y}, {g.Min.x, g.Max.y}, {g.Max.x, g.Max.y}, {g.Max.x, g.Min.y}};
+                    const Vector2 uv[4] = {{g.UvMin.x, g.UvMin.y}, {g.UvMin.x, g.UvMax.y}, {g.UvMax.x, g.UvMax.y}, {g.UvMax.x, g.UvMin.y}};
+                    Vector2 corners[4];
+                    bool inFront = true;
+                    for (int c = 0; c < 4; ++c)
                     {
-                        inFront = false;
-                        break;
+                        const Vector3 world = text.Position + right * layout[c].x + up * layout[c].y;
+                        const Vector4 clip = frame.ViewProjection * Vector4(world, 1.0f);
+                        if (clip.w <= 1e-3f)
+                        {
+                            inFront = false;
+                            break;
+                        }
+                        corners[c] = (Vector2(clip.x, clip.y) / clip.w * 0.5f + 0.5f) * viewport;
                     }
-                    corners[c] = (Vector2(clip.x, clip.y) / clip.w * 0.5f + 0.5f) * viewport;
+                    if (!inFront)
+                        continue;
+                    if (pass == 0)
+                    {
+                        for (int r = 0; r < ringCount; ++r)
+                        {
+                            const Vector2 moved[4] = {corners[0] + ring[r], corners[1] + ring[r], corners[2] + ring[r],
+                                                      corners[3] + ring[r]};
+                            AddQuad(moved, uv, Vector2(0.0f), text.OutlineColor, params);
+                        }
+                        continue;
+                    }
+                    AddQuad(corners, uv, Vector2(0.0f), text.Tint, params);
+                    drawn = true;
                 }
-                if (!inFront)
-                    continue;
-                AddQuad(corners, uv, Vector2(0.0f), text.Tint, params);
-                drawn = true;
             }
             stats.WorldTexts += drawn ? 1 : 0;
         }
