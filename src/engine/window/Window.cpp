@@ -430,8 +430,24 @@ namespace engine
         Impl& s = *m_impl;
         const int minWidth = std::max(settings.MinWidth, 1);
         const int minHeight = std::max(settings.MinHeight, 1);
-        const int x = settings.X.value_or(SDL_WINDOWPOS_CENTERED);
-        const int y = settings.Y.value_or(SDL_WINDOWPOS_CENTERED);
+        int x = SDL_WINDOWPOS_CENTERED;
+        int y = SDL_WINDOWPOS_CENTERED;
+        if (settings.X && settings.Y)
+        {
+            // A place remembered on a display that is gone would open the window out of sight.
+            const SDL_Rect wanted{*settings.X, *settings.Y, std::max(settings.Width, minWidth), std::max(settings.Height, minHeight)};
+            for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d)
+            {
+                SDL_Rect bounds, overlap;
+                if (SDL_GetDisplayBounds(d, &bounds) == 0 && SDL_IntersectRect(&wanted, &bounds, &overlap) &&
+                    overlap.w >= 64 && overlap.h >= 64)
+                {
+                    x = *settings.X;
+                    y = *settings.Y;
+                    break;
+                }
+            }
+        }
         s.Handle = SDL_CreateWindow(settings.Title.c_str(), x, y, std::max(settings.Width, minWidth),
                                     std::max(settings.Height, minHeight), flags);
         if (!s.Handle)
