@@ -17,6 +17,7 @@
 #include "engine/ui/Screen.h"
 #include "engine/ui/UrlOpener.h"
 #include "engine/window/Window.h"
+#include "engine/window/WindowPlacementFile.h"
 #include "engine/scene/Engine.h"
 #include "engine/services/AnalyticsDelivery.h"
 #include "engine/time/Time.h"
@@ -58,6 +59,16 @@ namespace spellsling
             return m_options.ContentDir;
         if (const char* env = std::getenv("SPELLSLING_CONTENT"); env && *env)
             return env;
+        // Installed: the content sits beside the executable's prefix (/usr/games/spellsling and
+        // /usr/share/games/spellsling); from a build tree, in the source checkout.
+        std::error_code ec;
+        const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+        if (!ec)
+        {
+            const fs::path installed = exe.parent_path().parent_path() / "share" / "games" / "spellsling";
+            if (fs::is_regular_file(installed / "scenes" / "main.json", ec))
+                return installed.string();
+        }
         return SPELLSLING_DEFAULT_CONTENT_DIR;
     }
 
@@ -296,10 +307,17 @@ namespace spellsling
         // A player at the window gets controller rumble and the real browser; headless runs neither.
         engine::Haptics::UseDeviceBackend();
         engine::UrlOpener::SetBackend(nullptr);
+        AttachDesktopControls();
         engine::Window window;
         engine::WindowSettings settings;
-        settings.Width = engine::Screen::Width();
-        settings.Height = engine::Screen::Height();
+        // The window comes back as the player left it; a size on the command line wins.
+        const fs::path placementFile = engine::WindowPlacementFile::DefaultPath();
+        engine::WindowPlacementFile::Load(placementFile, settings);
+        if (!m_options.Size.empty())
+        {
+            settings.Width = engine::Screen::Width();
+            settings.Height = engine::Screen::Height();
+        }
         std::string error;
         if (!window.Open(settings, error))
         {
@@ -307,6 +325,7 @@ namespace spellsling
             return 1;
         }
         window.Run(*m_engine);
+        engine::WindowPlacementFile::Save(placementFile, window.Placement());
         return 0;
     }
 

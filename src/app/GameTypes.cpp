@@ -1,5 +1,7 @@
 #include "app/GameTypes.h"
 
+#include "app/DesktopControls.h"
+
 #include "analytics/Analytics.h"
 #include "analytics/AnalyticsManager.h"
 #include "analytics/AnalyticsTypes.h"
@@ -26,6 +28,7 @@
 #include "engine/assets/ContentLibrary.h"
 #include "engine/log/Log.h"
 #include "engine/scene/Engine.h"
+#include "engine/scene/GameObject.h"
 #include "engine/services/AnalyticsDelivery.h"
 #include "engine/services/ServiceDispatcher.h"
 #include "engine/services/ServiceFailures.h"
@@ -177,5 +180,10 @@ namespace spellsling
             engine::EventLog::Record("zone", {{"zone", static_cast<int64_t>(index)},
                                               {"zones", static_cast<int64_t>(levels->Zones().size())}});
         });
+    }
+
+    void AttachDesktopControls()
+    {
+        engine::Engine::Get().GetScene().CreateGameObject("DesktopControls")->AddComponent<DesktopControls>();
     }
 }

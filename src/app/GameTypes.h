@@ -27,4 +27,6 @@ namespace spellsling
     void AttachEventLog();
     /// Connects the observable events of the loaded scene to the events log.
     void AttachSceneEvents();
+    /// Adds the keyboard, game controller and focus handling of a window run to the loaded scene.
+    void AttachDesktopControls();
 }

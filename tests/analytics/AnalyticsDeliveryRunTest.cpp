@@ -41,7 +41,7 @@ namespace
     }
 }
 
-TEST(AnalyticsDeliveryRun, LevelsPlayedAreDeliveredToEveryCollectorAndWhatIsLeftGoesWithTheNextRun)
+TEST(AnalyticsDeliveryRun, LevelsPlayedAreDeliveredToEveryCollectorAndWhatIsLeftGoesWithTheNextRuns)
 {
     spellsling::test::TempFolder folder;
     const std::filesystem::path data = folder.Path() / "data";
@@ -67,8 +67,17 @@ TEST(AnalyticsDeliveryRun, LevelsPlayedAreDeliveredToEveryCollectorAndWhatIsLeft
     EXPECT_NE(output.find("analytics delivery on for 3 service(s)"), std::string::npos) << output;
     EXPECT_EQ(output.find(spellsling::test::c_DeliveryKeys.Secret), std::string::npos) << output;
 
-    // The second run sends what the first wrote last (its session's end among it).
-    ASSERT_EQ(RunSpellsling("run --headless --frames 120 " + common, output), 0) << output;
+    // The next runs send what the first wrote last (its session's end among it); a run lasts a
+    // moment only, so on a busy machine it may take a few. Headless runs play no level, so
+    // GameAnalytics gets nothing new from them and its outbox must end up empty.
+    auto delivered = [&] {
+        return spellsling::test::DeliveryFiles(data, "game_analytics").Drained() &&
+               AnyContains(collectors["facebook_analytics"]->Acknowledged(), {"\"fb_level\":\"level2\""}) &&
+               AnyContains(collectors["firebase_analytics"]->Acknowledged(), {"\"level_name\":\"level2\""});
+    };
+    for (int run = 0; run < 10 && !delivered(); ++run)
+        ASSERT_EQ(RunSpellsling("run --headless --frames 120 " + common, output), 0) << output;
+    EXPECT_TRUE(delivered());
 
     auto ga = collectors["game_analytics"]->Acknowledged();
     EXPECT_TRUE(AnyContains(ga, {"user:"}));

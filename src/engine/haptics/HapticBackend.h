@@ -16,5 +16,7 @@ namespace engine
         virtual void Play(const HapticRequest& request) = 0;
         /// Short name for logs ("none", "recording", "sdl-rumble").
         virtual const char* Name() const = 0;
+        /// Looks for the devices again after one was plugged in or pulled out.
+        virtual void RefreshDevices() {}
     };
 }

@@ -99,6 +99,12 @@ namespace engine
         return s_state.Backend != nullptr;
     }
 
+    void Haptics::RefreshDevices()
+    {
+        if (s_state.Backend)
+            s_state.Backend->RefreshDevices();
+    }
+
     const char* Haptics::BackendName() { return s_state.Backend ? s_state.Backend->Name() : "none"; }
 
     void Haptics::Reset()

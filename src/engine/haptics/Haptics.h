@@ -49,6 +49,8 @@ namespace engine
         static bool UseDeviceBackend();
         /// The installed backend's name ("none", "recording", "sdl-rumble").
         static const char* BackendName();
+        /// Tells the backend that a device came or went (a game controller plugged in or out).
+        static void RefreshDevices();
 
         /// Back to the initial state: switch on, no backend.
         static void Reset();

@@ -51,18 +51,43 @@ namespace engine
 
         Uint16 Motor(float strength) { return static_cast<Uint16>(std::clamp(strength, 0.0f, 1.0f) * 65535.0f); }
 
+        /// Every rumble-capable controller connected, looked up again whenever one comes or goes.
+        std::vector<SDL_GameController*> OpenRumbleControllers()
+        {
+            std::vector<SDL_GameController*> controllers;
+            for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            {
+                if (!SDL_IsGameController(i))
+                    continue;
+                SDL_GameController* c = SDL_GameControllerOpen(i);
+                if (!c)
+                    continue;
+                if (SDL_GameControllerHasRumble(c))
+                    controllers.push_back(c);
+                else
+                    SDL_GameControllerClose(c);
+            }
+            return controllers;
+        }
+
         class SdlRumbleBackend final : public HapticBackend
         {
         public:
-            explicit SdlRumbleBackend(std::vector<SDL_GameController*> controllers) : m_controllers(std::move(controllers)) {}
-            ~SdlRumbleBackend() override
-            {
-                for (SDL_GameController* c : m_controllers)
-                    SDL_GameControllerClose(c);
-            }
+            SdlRumbleBackend() : m_controllers(OpenRumbleControllers()) {}
+            ~SdlRumbleBackend() override { CloseAll(); }
 
-            bool SupportsVibration() const override { return !m_controllers.empty(); }
+            // A desktop can take a pad at any moment, so it counts as able to vibrate; with no pad
+            // plugged in, requests simply reach nothing.
+            bool SupportsVibration() const override { return true; }
             const char* Name() const override { return "sdl-rumble"; }
+
+            void RefreshDevices() override
+            {
+                // Opening before closing keeps SDL's count on the pads that stay, so none is reset.
+                std::vector<SDL_GameController*> fresh = OpenRumbleControllers();
+                CloseAll();
+                m_controllers = std::move(fresh);
+            }
 
             void Play(const HapticRequest& request) override
             {
@@ -87,6 +112,13 @@ namespace engine
             }
 
         private:
+            void CloseAll()
+            {
+                for (SDL_GameController* c : m_controllers)
+                    SDL_GameControllerClose(c);
+                m_controllers.clear();
+            }
+
             std::vector<SDL_GameController*> m_controllers;
         };
     }
@@ -98,21 +130,6 @@ namespace engine
             Log::Warning(std::string("[Haptics] game controllers unavailable: ") + SDL_GetError());
             return nullptr;
         }
-        std::vector<SDL_GameController*> controllers;
-        for (int i = 0; i < SDL_NumJoysticks(); ++i)
-        {
-            if (!SDL_IsGameController(i))
-                continue;
-            SDL_GameController* c = SDL_GameControllerOpen(i);
-            if (!c)
-                continue;
-            if (SDL_GameControllerHasRumble(c))
-                controllers.push_back(c);
-            else
-                SDL_GameControllerClose(c);
-        }
-        if (controllers.empty())
-            return nullptr;
-        return std::make_unique<SdlRumbleBackend>(std::move(controllers));
+        return std::make_unique<SdlRumbleBackend>();
     }
 }

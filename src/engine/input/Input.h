@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/input/KeyEvent.h"
 #include "engine/input/PointerEvent.h"
 #include "engine/math/Math.h"
 
@@ -7,7 +8,7 @@
 
 namespace engine
 {
-    /// Pointer input of the running engine. The application (window, bot or test) queues events at
+    /// Pointer, keyboard and game controller input of the running engine. The application (window, bot or test) queues events at
     /// any time; at the start of each frame (the Input stage, order `c_FrameOrder`) the queue becomes
     /// that frame's events, so every reader in the frame sees the same presses. The game reads the
     /// primary pointer (id 0: the mouse or the first finger) through the per-frame queries.
@@ -36,5 +37,27 @@ namespace engine
         static bool GetPointer();
         /// Last known position of the primary pointer. [Units: px, bottom-left origin]
         static Vector2 PointerPosition();
+
+        /// Queues a key press or release for the next frame.
+        static void QueueKey(const KeyEvent& event);
+        /// Every key event of the current frame, in arrival order.
+        static std::span<const KeyEvent> FrameKeys();
+        /// True in the frame in which `key` went down (repeats included).
+        static bool GetKeyDown(Key key);
+
+        /// Queues a game controller button press or release for the next frame.
+        static void QueueGamepadButton(const GamepadButtonEvent& event);
+        /// Every controller button event of the current frame, in arrival order.
+        static std::span<const GamepadButtonEvent> FrameGamepadButtons();
+        /// True in the frame in which `button` went down on any controller.
+        static bool GetGamepadButtonDown(GamepadButton button);
+        /// Sets the aiming stick (the left stick of the last controller moved), each axis -1 to 1,
+        /// y up; applied at the next frame. Values inside the dead zone read as 0.
+        static void SetGamepadStick(const Vector2& stick);
+        /// The aiming stick as of this frame.
+        static Vector2 GamepadStick();
+        /// The number of game controllers connected, set by the window on plugging and unplugging.
+        static void SetGamepadCount(int count);
+        static int GamepadCount();
     };
 }

@@ -1,5 +1,6 @@
 #include "engine/window/Window.h"
 
+#include "engine/haptics/Haptics.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
 #include "engine/render/RenderSurface.h"
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <optional>
 
 namespace engine
 {
@@ -21,6 +24,34 @@ namespace engine
         constexpr int c_MaxFingers = 10;
         // Longest real frame handed to the engine, so a stall (a dragged window) does not jump.
         constexpr float c_MaxFrameSeconds = 0.25f;
+
+        Key KeyOf(SDL_Keycode code)
+        {
+            switch (code)
+            {
+            case SDLK_ESCAPE: return Key::Escape;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER: return Key::Return;
+            case SDLK_SPACE: return Key::Space;
+            case SDLK_F11: return Key::F11;
+            case SDLK_q: return Key::Q;
+            default: return Key::Unknown;
+            }
+        }
+
+        std::optional<GamepadButton> ButtonOf(Uint8 button)
+        {
+            switch (button)
+            {
+            case SDL_CONTROLLER_BUTTON_A: return GamepadButton::South;
+            case SDL_CONTROLLER_BUTTON_B: return GamepadButton::East;
+            case SDL_CONTROLLER_BUTTON_START: return GamepadButton::Start;
+            case SDL_CONTROLLER_BUTTON_BACK: return GamepadButton::Back;
+            default: return std::nullopt;
+            }
+        }
+
+        float AxisValue(Sint16 value) { return std::max(-1.0f, static_cast<float>(value) / 32767.0f); }
 
         /// The window's GL context as the renderer sees it.
         class SdlSurface final : public RenderSurface
@@ -60,7 +91,16 @@ namespace engine
         std::unique_ptr<SdlSurface> Surface;
         bool VSync = true;
         bool Focused = true;
+        bool Minimised = false;
+        bool Fullscreen = false;
         bool CloseRequested = false;
+        bool PadSupport = false;
+        int MinimisedFrameRate = 5;
+        // The last windowed place and size, kept while fullscreen or minimised.
+        int X = 0, Y = 0, Width = 0, Height = 0;
+        bool Placed = false;
+        std::map<SDL_JoystickID, SDL_GameController*> Pads;
+        std::map<SDL_JoystickID, Vector2> Sticks;
         std::array<SDL_FingerID, c_MaxFingers> Fingers{};
         std::array<bool, c_MaxFingers> FingerUsed{};
 
@@ -124,6 +164,104 @@ namespace engine
             }
         }
 
+        /// Remembers the windowed place and size, unless fullscreen, minimised or maximised hides it.
+        void TrackPlacement()
+        {
+            const Uint32 flags = SDL_GetWindowFlags(Handle);
+            if (Fullscreen || Minimised || (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)))
+                return;
+            SDL_GetWindowPosition(Handle, &X, &Y);
+            SDL_GetWindowSize(Handle, &Width, &Height);
+            Placed = true;
+        }
+
+        void SetFullscreen(bool fullscreen)
+        {
+            if (fullscreen == Fullscreen)
+                return;
+            if (fullscreen)
+                TrackPlacement();
+            if (SDL_SetWindowFullscreen(Handle, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+            {
+                Log::Warning(std::string("[Window] fullscreen cannot change: ") + SDL_GetError());
+                return;
+            }
+            Fullscreen = fullscreen;
+            SyncScreen();
+        }
+
+        void SetMinimised(bool minimised)
+        {
+            Minimised = minimised;
+            if (minimised)
+                SetFocus(false);
+        }
+
+        void OpenPad(int deviceIndex)
+        {
+            if (!SDL_IsGameController(deviceIndex))
+                return;
+            SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+            if (!pad)
+                return;
+            const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+            if (!Pads.emplace(id, pad).second)
+            {
+                SDL_GameControllerClose(pad); // already open: SDL counted this opening once more
+                return;
+            }
+            Log::Info(std::string("[Window] game controller connected: ") + (SDL_GameControllerName(pad) ? SDL_GameControllerName(pad) : "?"));
+            PadsChanged();
+        }
+
+        void ClosePad(SDL_JoystickID id)
+        {
+            auto it = Pads.find(id);
+            if (it == Pads.end())
+                return;
+            SDL_GameControllerClose(it->second);
+            Pads.erase(it);
+            Sticks.erase(id);
+            Log::Info("[Window] game controller disconnected");
+            PadsChanged();
+        }
+
+        void PadsChanged()
+        {
+            if (Engine::Exists())
+            {
+                Input::SetGamepadCount(static_cast<int>(Pads.size()));
+                if (Pads.empty())
+                    Input::SetGamepadStick(Vector2(0.0f));
+            }
+            Haptics::RefreshDevices();
+        }
+
+        void HandleKey(const SDL_KeyboardEvent& k)
+        {
+            const Key key = KeyOf(k.keysym.sym);
+            if (key == Key::Unknown)
+                return;
+            const bool down = k.type == SDL_KEYDOWN;
+            const bool ctrl = (k.keysym.mod & KMOD_CTRL) != 0;
+            const bool alt = (k.keysym.mod & KMOD_ALT) != 0;
+            // Window keys stay here: the game never sees them.
+            if (key == Key::F11 || (key == Key::Return && alt))
+            {
+                if (down && !k.repeat)
+                    SetFullscreen(!Fullscreen);
+                return;
+            }
+            if (key == Key::Q && ctrl)
+            {
+                if (down)
+                    CloseRequested = true;
+                return;
+            }
+            if (Engine::Exists())
+                Input::QueueKey({key, down, k.repeat != 0, ctrl, alt});
+        }
+
         void SyncScreen() const
         {
             int w = 0, h = 0;
@@ -153,6 +291,19 @@ namespace engine
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_RESIZED:
                     SyncScreen();
+                    TrackPlacement();
+                    break;
+                case SDL_WINDOWEVENT_MOVED:
+                    TrackPlacement();
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    SetMinimised(true);
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_SHOWN:
+                    Minimised = false;
                     break;
                 case SDL_WINDOWEVENT_CLOSE:
                     CloseRequested = true;
@@ -167,6 +318,35 @@ namespace engine
             case SDL_APP_DIDENTERFOREGROUND:
                 SetFocus(true);
                 break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                HandleKey(e.key);
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+                OpenPad(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                ClosePad(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+                if (const std::optional<GamepadButton> button = ButtonOf(e.cbutton.button); button && Engine::Exists())
+                    Input::QueueGamepadButton({*button, e.type == SDL_CONTROLLERBUTTONDOWN});
+                break;
+            case SDL_CONTROLLERAXISMOTION:
+            {
+                if (e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX && e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTY)
+                    break;
+                Vector2& stick = Sticks[e.caxis.which];
+                // SDL's stick y grows downwards; ours upwards, like the screen's.
+                if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+                    stick.x = AxisValue(e.caxis.value);
+                else
+                    stick.y = -AxisValue(e.caxis.value);
+                if (Engine::Exists())
+                    Input::SetGamepadStick(stick);
+                break;
+            }
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
             {
@@ -234,6 +414,10 @@ namespace engine
             error = std::string("SDL video cannot start: ") + SDL_GetError();
             return false;
         }
+        // Pads are optional: without them the game still plays with the mouse and the keyboard.
+        m_impl->PadSupport = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+        if (!m_impl->PadSupport)
+            Log::Warning(std::string("[Window] no game controller support: ") + SDL_GetError());
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -246,11 +430,31 @@ namespace engine
         Impl& s = *m_impl;
         const int minWidth = std::max(settings.MinWidth, 1);
         const int minHeight = std::max(settings.MinHeight, 1);
-        s.Handle = SDL_CreateWindow(settings.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    std::max(settings.Width, minWidth), std::max(settings.Height, minHeight), flags);
+        int x = SDL_WINDOWPOS_CENTERED;
+        int y = SDL_WINDOWPOS_CENTERED;
+        if (settings.X && settings.Y)
+        {
+            // A place remembered on a display that is gone would open the window out of sight.
+            const SDL_Rect wanted{*settings.X, *settings.Y, std::max(settings.Width, minWidth), std::max(settings.Height, minHeight)};
+            for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d)
+            {
+                SDL_Rect bounds, overlap;
+                if (SDL_GetDisplayBounds(d, &bounds) == 0 && SDL_IntersectRect(&wanted, &bounds, &overlap) &&
+                    overlap.w >= 64 && overlap.h >= 64)
+                {
+                    x = *settings.X;
+                    y = *settings.Y;
+                    break;
+                }
+            }
+        }
+        s.Handle = SDL_CreateWindow(settings.Title.c_str(), x, y, std::max(settings.Width, minWidth),
+                                    std::max(settings.Height, minHeight), flags);
         if (!s.Handle)
         {
             error = std::string("the window cannot open: ") + SDL_GetError();
+            if (s.PadSupport)
+                SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
             SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
             return false;
         }
@@ -273,7 +477,13 @@ namespace engine
             return false;
         }
         s.Focused = true;
+        s.Minimised = false;
         s.CloseRequested = false;
+        s.MinimisedFrameRate = std::max(settings.MinimisedFrameRate, 1);
+        s.TrackPlacement();
+        if (settings.Fullscreen)
+            s.SetFullscreen(true);
+        // Pads plugged in before the start arrive as device-added events on the first pump.
         s.SyncScreen();
         return true;
     }
@@ -288,6 +498,17 @@ namespace engine
             if (auto* renderer = Engine::Get().FindSystem<RenderSystem>(); renderer && renderer->Backend() == RenderBackend::Window)
                 renderer->StartNull();
         }
+        for (auto& [id, pad] : s.Pads)
+            SDL_GameControllerClose(pad);
+        s.Pads.clear();
+        s.Sticks.clear();
+        if (s.PadSupport)
+        {
+            SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+            s.PadSupport = false;
+        }
+        s.Fullscreen = false;
+        s.Placed = false;
         s.Surface.reset();
         if (s.Context)
             SDL_GL_DeleteContext(s.Context);
@@ -329,13 +550,23 @@ namespace engine
             engine.Tick(std::clamp(dt, 0.0f, c_MaxFrameSeconds));
             ++frames;
             // Hold the asked frame rate; with vsync on a matching display this waits about nothing.
-            const int target = Time::TargetFrameRate();
-            if (target > 0)
+            // Minimised, the wait is long but ends early for an event (the window coming back).
+            const double budget = FrameBudget();
+            if (budget > 0.0)
             {
                 const double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency;
-                const double left = 1.0 / target - spent;
+                const double left = budget - spent;
                 if (left > 0.001)
-                    SDL_Delay(static_cast<Uint32>(left * 1000.0));
+                {
+                    if (m_impl->Minimised)
+                    {
+                        SDL_Event e;
+                        if (SDL_WaitEventTimeout(&e, static_cast<int>(left * 1000.0)))
+                            m_impl->HandleEvent(e);
+                    }
+                    else
+                        SDL_Delay(static_cast<Uint32>(left * 1000.0));
+                }
             }
         }
         return frames;
@@ -354,5 +585,39 @@ namespace engine
     bool Window::HasFocus() const
     {
         return m_impl->Focused;
+    }
+
+    bool Window::IsMinimised() const { return m_impl->Minimised; }
+    bool Window::IsFullscreen() const { return m_impl->Fullscreen; }
+
+    void Window::SetFullscreen(bool fullscreen)
+    {
+        if (m_impl->Handle)
+            m_impl->SetFullscreen(fullscreen);
+    }
+
+    WindowSettings Window::Placement() const
+    {
+        Impl& s = *m_impl;
+        WindowSettings placement;
+        if (s.Handle)
+            s.TrackPlacement();
+        if (s.Placed)
+        {
+            placement.X = s.X;
+            placement.Y = s.Y;
+            placement.Width = s.Width;
+            placement.Height = s.Height;
+        }
+        placement.Fullscreen = s.Fullscreen;
+        return placement;
+    }
+
+    double Window::FrameBudget() const
+    {
+        if (m_impl->Minimised)
+            return 1.0 / m_impl->MinimisedFrameRate;
+        const int target = Time::TargetFrameRate();
+        return target > 0 ? 1.0 / target : 0.0;
     }
 }

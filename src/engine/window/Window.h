@@ -17,7 +17,13 @@ namespace engine
     /// fingers take ids in the order they touch, reusing freed ones). Focus lost sends
     /// `SendApplicationFocus(false)` then `SendApplicationPause(true)`; focus regained the reverse
     /// order with `true`/`false`; the same pause and resume come from a mobile app going to and
-    /// from the background. A resize updates `Screen`. Closing the window asks the engine to quit.
+    /// from the background, and from minimising the window. A resize updates `Screen`. Closing the
+    /// window, or Ctrl+Q, asks the engine to quit.
+    ///
+    /// Keys: F11 and Alt+Enter switch desktop fullscreen on and off; Escape, Enter and Space go to
+    /// `Input` as key events. Game controllers are opened as they are plugged in and closed as they
+    /// are pulled out (the haptics backend is told each time); their buttons and left stick go to
+    /// `Input`. While minimised the loop runs at `WindowSettings::MinimisedFrameRate`.
     class Window
     {
     public:
@@ -45,6 +51,19 @@ namespace engine
         int DrawableHeight() const;
         /// Whether the window has input focus (the application is not paused).
         bool HasFocus() const;
+        bool IsMinimised() const;
+
+        bool IsFullscreen() const;
+        /// Switches desktop fullscreen on or off (F11, Alt+Enter).
+        void SetFullscreen(bool fullscreen);
+
+        /// Where the window stands when not fullscreen, and whether it is fullscreen now: what a
+        /// next run reopens with. Sizes are the client area in window points.
+        WindowSettings Placement() const;
+
+        /// The real time one frame of `Run` takes at most, from the asked frame rate or, while
+        /// minimised, the minimised one; 0 for no limit. [Units: s]
+        double FrameBudget() const;
 
     private:
         struct Impl;

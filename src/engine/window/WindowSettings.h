@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace engine
@@ -16,6 +17,14 @@ namespace engine
         /// at the minimum. [Units: px] [Default: 360 x 480]
         int MinWidth = 360;
         int MinHeight = 480;
+        /// Top-left corner of the window on the desktop; none centres it. [Units: px]
+        std::optional<int> X;
+        std::optional<int> Y;
+        /// Opens covering the desktop (borderless, at the desktop's own resolution). [Default: false]
+        bool Fullscreen = false;
+        /// Frames a second while the window is minimised: enough to finish fades, little work.
+        /// [Default: 5]
+        int MinimisedFrameRate = 5;
         /// Wait for the display's refresh when showing a frame. [Default: true]
         bool VSync = true;
         /// [Default: true]

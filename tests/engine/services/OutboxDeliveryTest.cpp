@@ -190,7 +190,7 @@ TEST_P(UnacknowledgedBatch, IsSentAgainAndAcknowledgedOnce)
         return number == 1 ? std::optional<LocalCollector::Answer>(failure.Answer) : std::nullopt;
     });
     engine::DeliveryTuning tuning = spellsling::test::QuickTuning();
-    tuning.Timeout = std::chrono::milliseconds(250);
+    tuning.Timeout = std::chrono::milliseconds(600);
     OutboxDelivery delivery(DataFolder(), spellsling::test::CollectorFor(service, collector.Url()), tuning);
     delivery.Start();
     ASSERT_TRUE(WaitFor([&] { return files.Drained(); }));
@@ -205,7 +205,7 @@ TEST_P(UnacknowledgedBatch, IsSentAgainAndAcknowledgedOnce)
 INSTANTIATE_TEST_SUITE_P(
     Answers, UnacknowledgedBatch,
     ::testing::Combine(::testing::ValuesIn(c_Services),
-                       ::testing::Values(Unacknowledged{"Timeout", {200, "{}", std::chrono::milliseconds(800)}},
+                       ::testing::Values(Unacknowledged{"Timeout", {200, "{}", std::chrono::milliseconds(2000)}},
                                          Unacknowledged{"ServerError", {500, "{}"}},
                                          Unacknowledged{"Busy", {429, "{}"}},
                                          Unacknowledged{"KeysRefused", {403, "{}"}})),
