@@ -224,3 +224,110 @@ TEST_F(DesktopControlsTest, WindowKeysSwitchFullscreenAndQuitWithoutReachingTheG
     EXPECT_FALSE(m_pumpOpen);
     EXPECT_TRUE(m_engine->QuitRequested());
 }
+
+namespace
+{
+    /// A pad as SDL's virtual joystick driver makes one: plugged in and pulled out for real, its
+    /// buttons and stick moved through SDL, so the window sees what a plugged pad sends.
+    class VirtualPad
+    {
+    public:
+        VirtualPad()
+        {
+            // The offscreen driver's window never has the keyboard focus, without which SDL drops
+            // what pads send.
+            SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+            SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+            m_index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+            m_joystick = m_index >= 0 ? SDL_JoystickOpen(m_index) : nullptr;
+        }
+        ~VirtualPad()
+        {
+            Unplug();
+            SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        }
+        bool Plugged() const { return m_joystick != nullptr; }
+        void Button(SDL_GameControllerButton button, bool down) { SDL_JoystickSetVirtualButton(m_joystick, button, down ? 1 : 0); }
+        void Stick(float x, float y)
+        {
+            SDL_JoystickSetVirtualAxis(m_joystick, SDL_CONTROLLER_AXIS_LEFTX, static_cast<Sint16>(x * 32767.0f));
+            SDL_JoystickSetVirtualAxis(m_joystick, SDL_CONTROLLER_AXIS_LEFTY, static_cast<Sint16>(y * 32767.0f));
+        }
+        void Unplug()
+        {
+            if (!m_joystick)
+                return;
+            SDL_JoystickClose(m_joystick);
+            SDL_JoystickDetachVirtual(m_index);
+            m_joystick = nullptr;
+        }
+
+    private:
+        int m_index = -1;
+        SDL_Joystick* m_joystick = nullptr;
+    };
+
+    engine::GameObject* Reticle()
+    {
+        return &Vexa::UI::UIManager::Instance()->GetView("game")->GetTransform().Find("Reticle")->GetGameObject();
+    }
+}
+
+TEST_F(DesktopControlsTest, APadPluggedInAimsWithItsStickThrowsWithItsButtonAndPausesWithStart)
+{
+    VirtualPad pad;
+    if (!pad.Plugged())
+        GTEST_SKIP() << "no virtual game controller here: " << SDL_GetError();
+    Pump(2);
+    ASSERT_EQ(engine::Input::GamepadCount(), 1) << "plugged in while the game runs";
+
+    WaitForScreen();
+    pad.Button(SDL_CONTROLLER_BUTTON_A, true);
+    Pump(1);
+    pad.Button(SDL_CONTROLLER_BUTTON_A, false);
+    Pump(2);
+    ASSERT_EQ(State(), "game") << "the face button presses PLAY";
+    WaitForScreen();
+    EXPECT_TRUE(Reticle()->ActiveInHierarchy());
+
+    const auto* controls = engine::FindObjectOfType<spellsling::DesktopControls>();
+    ASSERT_NE(controls, nullptr);
+    const engine::Vector2 start = controls->ReticlePosition();
+    pad.Stick(1.0f, -1.0f); // right and, SDL's y growing downwards, up
+    Pump(20);
+    pad.Stick(0.0f, 0.0f);
+    Pump(1);
+    const engine::Vector2 aimed = controls->ReticlePosition();
+    EXPECT_GT(aimed.x, start.x + 50.0f);
+    EXPECT_GT(aimed.y, start.y + 50.0f);
+    Pump(10);
+    EXPECT_EQ(controls->ReticlePosition(), aimed) << "a resting stick leaves the reticle where it is";
+
+    const size_t taken = Player::Instance()->Bullets().size();
+    pad.Button(SDL_CONTROLLER_BUTTON_A, true);
+    Pump(1);
+    pad.Button(SDL_CONTROLLER_BUTTON_A, false);
+    Pump(30);
+    EXPECT_GT(Player::Instance()->Bullets().size(), taken) << "the face button throws";
+    const engine::Ray expected = engine::Camera::Main()->ScreenPointToRay(aimed);
+    EXPECT_LT(glm::distance(Player::Instance()->LastRay().Direction, expected.Direction), 0.05f) << "at the reticle";
+
+    pad.Button(SDL_CONTROLLER_BUTTON_START, true);
+    Pump(40);
+    pad.Button(SDL_CONTROLLER_BUTTON_START, false);
+    Pump(1);
+    EXPECT_TRUE(Settings().IsOpened());
+    EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
+    pad.Button(SDL_CONTROLLER_BUTTON_START, true);
+    Pump(40);
+    pad.Button(SDL_CONTROLLER_BUTTON_START, false);
+    Pump(1);
+    EXPECT_FALSE(Settings().IsOpened());
+    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+
+    pad.Unplug();
+    Pump(2);
+    EXPECT_EQ(engine::Input::GamepadCount(), 0) << "pulled out";
+    EXPECT_FALSE(Reticle()->ActiveSelf());
+}
