@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -242,12 +243,16 @@ TEST_F(CommandLineTest, IconsRendersEveryModelToATransparentPngInTheOutFolder)
     ASSERT_EQ(r.Status, 0) << r.Output;
     EXPECT_NE(r.Output.find("STARTING CAPTURE"), std::string::npos);
     EXPECT_NE(r.Output.find("Screenshots complete"), std::string::npos);
+    // Every character skin and boss, each projectile and each obstacle, one picture each.
+    std::set<std::string> models;
     int files = 0;
     for (const auto& entry : fs::directory_iterator(out))
     {
         ++files;
         const std::string name = entry.path().filename().string();
-        EXPECT_EQ(name.rfind("HumanoidSkin-", 0), 0u) << name;
+        // The copy's name, then "-" and the date and time ("yyyy-MM-dd_HH-mm-ss-fff.png", 27 characters).
+        ASSERT_GT(name.size(), 28u) << name;
+        models.insert(name.substr(0, name.size() - 28));
         EXPECT_EQ(entry.path().extension(), ".png");
         engine::PixelBuffer pixels;
         std::string error;
@@ -263,8 +268,11 @@ TEST_F(CommandLineTest, IconsRendersEveryModelToATransparentPngInTheOutFolder)
                 opaque += pixels.GetPixel(x, y).a == 255;
         EXPECT_GT(opaque, 256 * 256 / 20);
     }
-    EXPECT_EQ(files, 1);
-    EXPECT_NE(r.Output.find("wrote 1 icon pictures to " + out.string()), std::string::npos);
+    EXPECT_EQ(files, 12);
+    EXPECT_EQ(models, (std::set<std::string>{"HumanoidSkin", "HumanoidStockySkin", "BossSkin", "BossStockySkin", "bullet-leviosa",
+                                             "bullet-petrificus", "bullet-glacius", "bullet-incendio", "bullet", "Rock",
+                                             "Crates", "Barrels"}));
+    EXPECT_NE(r.Output.find("wrote 12 icon pictures to " + out.string()), std::string::npos);
     // Nothing lands in the working directory's folder.
     if (!hadWorkingFolder)
     {

@@ -320,6 +320,7 @@ namespace engine
         }
         std::shared_ptr<Asset> asset = info->CreateAsset();
         asset->SetName(name);
+        asset->SetSourceFile(path);
         if (!info->ReadFields(doc, info->FromAsset(asset.get()), ctx, {"type"}))
         {
             error = ctx.Error();

@@ -105,8 +105,10 @@ namespace engine
             }
             else
             {
-                Stats.MeshInstances += Frame.OpaqueCount() + static_cast<int>(Frame.Transparent.size());
+                Stats.MeshInstances += Frame.OpaqueCount() + static_cast<int>(Frame.Transparent.size() + Frame.Skinned.size());
                 Stats.TransparentInstances += static_cast<int>(Frame.Transparent.size());
+                for (const detail::SkinnedDraw& draw : Frame.Skinned)
+                    Stats.TransparentInstances += draw.Transparent ? 1 : 0;
                 Stats.Particles += static_cast<int>(Frame.Particles.size());
                 Stats.WorldTexts += static_cast<int>(Frame.Texts.size());
             }

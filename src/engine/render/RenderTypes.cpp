@@ -4,6 +4,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Model.h"
 #include "engine/render/SceneRenderSettings.h"
 #include "engine/render/SkinnedMeshPart.h"
 #include "engine/render/SkinnedMeshRenderer.h"
@@ -30,6 +31,7 @@ namespace engine
                                                             {"Water", MaterialPattern::Water}});
         r.RegisterAsset<Material>("Material");
         r.RegisterAsset<SkyMaterial>("SkyMaterial");
+        r.RegisterAsset<Model>("Model");
         r.RegisterComponent<Camera>("Camera");
         r.RegisterComponent<Light>("Light");
         r.RegisterComponent<MeshRenderer>("MeshRenderer");

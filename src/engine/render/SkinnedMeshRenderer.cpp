@@ -1,9 +1,12 @@
 #include "engine/render/SkinnedMeshRenderer.h"
 
 #include "engine/log/Log.h"
+#include "engine/render/Model.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
+
+#include <glm/gtc/matrix_transform.hpp>
 
 namespace engine
 {
@@ -45,9 +48,101 @@ namespace engine
         }
     }
 
+    void SkinnedMeshRenderer::SetModel(std::shared_ptr<Model> model)
+    {
+        m_model = std::move(model);
+        FindJoints();
+    }
+
+    bool SkinnedMeshRenderer::DrawsModel() const
+    {
+        return m_model && m_jointsFound;
+    }
+
+    Transform* SkinnedMeshRenderer::JointBone(int index) const
+    {
+        if (index < 0 || index >= static_cast<int>(m_joints.size()))
+            return nullptr;
+        return m_joints[static_cast<size_t>(index)].Get();
+    }
+
+    namespace
+    {
+        Transform* FindByName(Transform& root, const std::string& name)
+        {
+            for (Transform* child : root.Children())
+            {
+                if (child->GetGameObject().GetName() == name)
+                    return child;
+                if (Transform* found = FindByName(*child, name))
+                    return found;
+            }
+            return nullptr;
+        }
+    }
+
+    void SkinnedMeshRenderer::FindJoints()
+    {
+        m_joints.clear();
+        m_jointsFound = false;
+        if (!m_model)
+            return;
+        m_jointsFound = true;
+        for (const std::string& name : m_model->JointNames())
+        {
+            Transform* bone = FindByName(GetTransform(), name);
+            if (!bone)
+            {
+                Log::Error("[Render] \"" + GetGameObject().GetName() + "\" SkinnedMeshRenderer: the model " +
+                           m_model->GetName() + " moves a bone \"" + name + "\" that is not below it; the parts are drawn");
+                m_jointsFound = false;
+            }
+            m_joints.emplace_back(bone);
+        }
+        m_jointMatrices.assign(m_joints.size(), Matrix4(1.0f));
+    }
+
+    bool SkinnedMeshRenderer::SkinVertices(std::vector<Vector3>& out)
+    {
+        if (!DrawsModel())
+            return false;
+        const std::vector<Vector3>& rest = m_model->JointRestPositions();
+        for (size_t j = 0; j < m_joints.size(); ++j)
+        {
+            const Transform* bone = m_joints[j].Get();
+            if (!bone)
+                return false;
+            // From the joint's rest place in the model to where its bone is now.
+            m_jointMatrices[j] = bone->LocalToWorld() * glm::translate(Matrix4(1.0f), -rest[j]);
+        }
+        const Matrix4 rigid = GetTransform().LocalToWorld();
+        const bool skinned = !m_jointMatrices.empty();
+        for (const Model::Vertex& v : m_model->Vertices())
+        {
+            Matrix4 m(0.0f);
+            if (skinned)
+            {
+                for (int k = 0; k < 4; ++k)
+                {
+                    const float w = v.Weights[static_cast<size_t>(k)];
+                    if (w > 0.0f)
+                        m += m_jointMatrices[v.Joints[static_cast<size_t>(k)]] * w;
+                }
+            }
+            else
+            {
+                m = rigid;
+            }
+            out.push_back(Vector3(m * Vector4(v.Position, 1.0f)));
+            out.push_back(glm::normalize(glm::mat3(m) * v.Normal));
+        }
+        return true;
+    }
+
     void SkinnedMeshRenderer::OnEnable()
     {
         FindBones();
+        FindJoints();
         Engine::Get().GetSystem<RenderSystem>().AddRenderer(*this);
     }
 

@@ -12,6 +12,10 @@ namespace engine
         virtual ~Asset() = default;
         const std::string& GetName() const { return m_name; }
         void SetName(std::string name) { m_name = std::move(name); }
+        /// The file the asset was read from (empty for one made in code); files it names are found
+        /// beside it.
+        const std::string& GetSourceFile() const { return m_sourceFile; }
+        void SetSourceFile(std::string path) { m_sourceFile = std::move(path); }
 
         /// Called once after the fields were read, to check or derive values; return false with
         /// `error` set to refuse the asset.
@@ -23,5 +27,6 @@ namespace engine
 
     private:
         std::string m_name;
+        std::string m_sourceFile;
     };
 }

@@ -216,7 +216,7 @@ namespace engine::detail
         {
             out.Ambient = c_DefaultAmbient;
             out.AmbientGround = c_DefaultAmbient * 0.7f;
-            out.RimColor = Vector3(1.0f);
+            out.RimColor = c_DefaultAmbient;
             out.FogDensity = 0.0f;
         }
         if (const Light* light = sources.MainLight)
@@ -237,13 +237,11 @@ namespace engine::detail
         const int mask = camera.GetCullingMask();
         const Vector3 forward = math::Normalized(ct.Forward());
         // One mesh of a renderer: culled, tinted by the renderer's material, sorted by opacity.
-        auto append = [&](const Renderer& r, PrimitiveType mesh, const Matrix4& model) {
-            if (!Visible(out.ViewProjection, model))
-                return;
+        // The look of a renderer's mesh: its material's colour times the renderer's, and so on.
+        auto look = [&](const Renderer& r, const Matrix4& model, MeshInstance& instance) {
             const Material& material = r.EffectiveMaterial();
             const Color& base = material.GetColor();
             const Color& tint = r.GetColor();
-            MeshInstance instance;
             for (int i = 0; i < 4; ++i)
                 instance.Model[i] = model[i];
             instance.Tint = {base.r * tint.r, base.g * tint.g, base.b * tint.b, base.a * tint.a};
@@ -251,7 +249,13 @@ namespace engine::detail
             instance.Emission = {e.r, e.g, e.b, material.GetShading() == MaterialShading::Lit ? 1.0f : 0.0f};
             instance.Surface = {static_cast<float>(material.GetPattern()), material.GetPatternScale(), material.GetRim(),
                                 r.GetCastShadows() ? 1.0f : 0.0f};
-            if (material.IsTransparent() || instance.Tint.w < 0.999f)
+            return material.IsTransparent() || instance.Tint.w < 0.999f;
+        };
+        auto append = [&](const Renderer& r, PrimitiveType mesh, const Matrix4& model) {
+            if (!Visible(out.ViewProjection, model))
+                return;
+            MeshInstance instance;
+            if (look(r, model, instance))
             {
                 if (instance.Tint.w <= 0.0f)
                     return;
@@ -280,9 +284,30 @@ namespace engine::detail
         {
             for (const Ref<SkinnedMeshRenderer>& ref : *sources.SkinnedRenderers)
             {
-                const SkinnedMeshRenderer* r = ref.Get();
+                SkinnedMeshRenderer* r = ref.Get();
                 if (!r || !seen(*r))
                     continue;
+                if (r->DrawsModel())
+                {
+                    // One smooth body, moved vertex by vertex on the CPU; culled by its first bone.
+                    const Transform* anchor = r->JointBone(0);
+                    const float reach = r->GetModel()->Radius() * 2.0f + 1.0f;
+                    const Vector3 at = anchor ? anchor->GetPosition() : r->GetTransform().GetPosition();
+                    Matrix4 bounds(reach);
+                    bounds[3] = Vector4(at, 1.0f);
+                    if (!Visible(out.ViewProjection, bounds))
+                        continue;
+                    SkinnedDraw draw;
+                    draw.FirstVertex = static_cast<int>(out.SkinnedVertices.size() / 2);
+                    if (!r->SkinVertices(out.SkinnedVertices))
+                        continue;
+                    draw.VertexCount = static_cast<int>(out.SkinnedVertices.size() / 2) - draw.FirstVertex;
+                    draw.Transparent = look(*r, Matrix4(1.0f), draw.Instance);
+                    if (draw.Instance.Tint.w <= 0.0f)
+                        continue;
+                    out.Skinned.push_back(draw);
+                    continue;
+                }
                 Matrix4 model;
                 for (int i = 0; i < r->PartCount(); ++i)
                 {

@@ -34,6 +34,16 @@ namespace engine::detail
         MeshInstance Instance;
     };
 
+    /// One skinned body: its corners in `CameraFrame::SkinnedVertices` (a position and a normal
+    /// each, in world space) and its look.
+    struct SkinnedDraw
+    {
+        int FirstVertex = 0;
+        int VertexCount = 0;
+        bool Transparent = false;
+        MeshInstance Instance;
+    };
+
     /// Per-instance data of a particle quad.
     struct ParticleInstance
     {
@@ -80,6 +90,8 @@ namespace engine::detail
 
         std::array<std::vector<MeshInstance>, c_PrimitiveTypeCount> Opaque;
         std::vector<TransparentMesh> Transparent;
+        std::vector<SkinnedDraw> Skinned;
+        std::vector<Vector3> SkinnedVertices;
         /// The far-to-near sort's buffer, kept so that the sort allocates nothing.
         std::vector<TransparentMesh> TransparentScratch;
         std::vector<ParticleInstance> Particles;
@@ -92,6 +104,8 @@ namespace engine::detail
             for (auto& list : Opaque)
                 list.clear();
             Transparent.clear();
+            Skinned.clear();
+            SkinnedVertices.clear();
             Particles.clear();
             ParticleScratch.clear();
             Texts.clear();

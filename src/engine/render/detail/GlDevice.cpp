@@ -132,6 +132,23 @@ namespace engine::detail
 
         glGenVertexArrays(1, &m_emptyVao);
 
+        // Skinned bodies: corners streamed each frame (a position and a normal), the look per body.
+        glGenVertexArrays(1, &m_skinVao);
+        glGenBuffers(1, &m_skinVertices);
+        glGenBuffers(1, &m_skinInstances);
+        glBindVertexArray(m_skinVao);
+        glBindBuffer(GL_ARRAY_BUFFER, m_skinVertices);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 2 * sizeof(Vector3), Offset(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 2 * sizeof(Vector3), Offset(sizeof(Vector3)));
+        for (GLuint a = 2; a <= 8; ++a)
+        {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+        glBindVertexArray(0);
+
         // The sun's depth, compared in the lookup so that filtering softens the shadow's edge.
         glGenTextures(1, &m_shadowTexture);
         glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
@@ -254,8 +271,12 @@ namespace engine::detail
             glDeleteBuffers(1, &mesh.Vbo);
             mesh = {};
         }
-        const GLuint vaos[] = {m_emptyVao, m_particleVao, m_overlayVao};
-        glDeleteVertexArrays(3, vaos);
+        const GLuint vaos[] = {m_emptyVao, m_particleVao, m_overlayVao, m_skinVao};
+        glDeleteVertexArrays(4, vaos);
+        const GLuint skinBuffers[] = {m_skinVertices, m_skinInstances};
+        glDeleteBuffers(2, skinBuffers);
+        m_skinVao = m_skinVertices = m_skinInstances = 0;
+        m_skinVertexCapacity = m_skinInstanceCapacity = 0;
         const GLuint buffers[] = {m_instanceBuffer, m_particleQuad, m_particleBuffer, m_overlayBuffer};
         glDeleteBuffers(4, buffers);
         glDeleteTextures(1, &m_atlasTexture);
@@ -444,11 +465,10 @@ namespace engine::detail
         for (const auto& list : frame.Opaque)
             m_transparentScratch.insert(m_transparentScratch.end(), list.begin(), list.end());
         if (!m_transparentScratch.empty())
-        {
             UploadInstances(m_transparentScratch.data(), m_transparentScratch.size() * sizeof(MeshInstance));
-            if (frame.Shadows)
-                DrawShadowMap(frame, stats);
-        }
+        UploadSkinned(frame);
+        if (frame.Shadows && (!m_transparentScratch.empty() || !frame.Skinned.empty()))
+            DrawShadowMap(frame, stats);
         glDepthMask(GL_TRUE);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         switch (frame.Clear)
@@ -507,7 +527,7 @@ namespace engine::detail
     void GlDevice::DrawMeshes(const CameraFrame& frame, RenderStats& stats)
     {
         const int opaque = frame.OpaqueCount();
-        if (opaque == 0 && frame.Transparent.empty())
+        if (opaque == 0 && frame.Transparent.empty() && frame.Skinned.empty())
             return;
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -540,7 +560,20 @@ namespace engine::detail
             glDepthMask(GL_TRUE);
             // Uploaded before the shadow pass.
             DrawOpaqueKinds(frame, stats);
-            stats.MeshInstances += opaque;
+        }
+        if (!frame.Skinned.empty())
+        {
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+            DrawSkinned(frame, false, false, stats);
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            DrawSkinned(frame, true, false, stats);
+            glDepthMask(GL_TRUE);
+        }
+        if (opaque > 0)
+        {            stats.MeshInstances += opaque;
         }
 
         if (!frame.Transparent.empty())
@@ -590,6 +623,44 @@ namespace engine::detail
         }
     }
 
+    void GlDevice::UploadSkinned(const CameraFrame& frame)
+    {
+        if (frame.Skinned.empty())
+            return;
+        Stream(m_skinVertices, m_skinVertexCapacity, frame.SkinnedVertices.data(), frame.SkinnedVertices.size() * sizeof(Vector3));
+        m_skinScratch.clear();
+        for (const SkinnedDraw& draw : frame.Skinned)
+            m_skinScratch.push_back(draw.Instance);
+        Stream(m_skinInstances, m_skinInstanceCapacity, m_skinScratch.data(), m_skinScratch.size() * sizeof(MeshInstance));
+    }
+
+    void GlDevice::DrawSkinned(const CameraFrame& frame, bool transparent, bool shadowCasters, RenderStats& stats)
+    {
+        glBindVertexArray(m_skinVao);
+        const GLsizei stride = sizeof(MeshInstance);
+        for (size_t i = 0; i < frame.Skinned.size(); ++i)
+        {
+            const SkinnedDraw& draw = frame.Skinned[i];
+            if (draw.Transparent != transparent || (shadowCasters && (draw.Transparent || draw.Instance.Surface.w < 0.5f)))
+                continue;
+            // The body's look is a single instance at its place in the look buffer.
+            glBindBuffer(GL_ARRAY_BUFFER, m_skinInstances);
+            const size_t at = i * sizeof(MeshInstance);
+            for (GLuint k = 0; k < 4; ++k)
+                glVertexAttribPointer(2 + k, 4, GL_FLOAT, GL_FALSE, stride, Offset(at + k * sizeof(Vector4)));
+            glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride, Offset(at + offsetof(MeshInstance, Tint)));
+            glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, Offset(at + offsetof(MeshInstance, Emission)));
+            glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, Offset(at + offsetof(MeshInstance, Surface)));
+            glDrawArraysInstanced(GL_TRIANGLES, draw.FirstVertex, draw.VertexCount, 1);
+            ++stats.DrawCalls;
+            if (!shadowCasters)
+            {
+                ++stats.MeshInstances;
+                stats.TransparentInstances += transparent ? 1 : 0;
+            }
+        }
+    }
+
     void GlDevice::DrawShadowMap(const CameraFrame& frame, RenderStats& stats)
     {
         glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFramebuffer);
@@ -606,6 +677,7 @@ namespace engine::detail
         glUseProgram(m_shadowProgram);
         SetMat4(m_shadowProgram, "uLightViewProjection", frame.LightViewProjection);
         DrawOpaqueKinds(frame, stats);
+        DrawSkinned(frame, false, true, stats);
         glDisable(GL_POLYGON_OFFSET_FILL);
         Rebind();
     }

@@ -100,6 +100,9 @@ namespace engine::detail
         void DrawMeshes(const CameraFrame& frame, RenderStats& stats);
         void DrawShadowMap(const CameraFrame& frame, RenderStats& stats);
         void DrawOpaqueKinds(const CameraFrame& frame, RenderStats& stats);
+        /// Skinned bodies of one kind (opaque or transparent) from the skinned buffers.
+        void DrawSkinned(const CameraFrame& frame, bool transparent, bool shadowCasters, RenderStats& stats);
+        void UploadSkinned(const CameraFrame& frame);
         void MakeMultisampled(Target& target);
         void FreeTarget(Target& target);
         void Resolve(Target& target);
@@ -120,6 +123,12 @@ namespace engine::detail
 
         uint32_t m_meshProgram = 0;
         uint32_t m_shadowProgram = 0;
+        uint32_t m_skinVao = 0;
+        uint32_t m_skinVertices = 0;
+        size_t m_skinVertexCapacity = 0;
+        uint32_t m_skinInstances = 0;
+        size_t m_skinInstanceCapacity = 0;
+        std::vector<MeshInstance> m_skinScratch;
         uint32_t m_shadowFramebuffer = 0;
         uint32_t m_shadowTexture = 0;
         int m_samples = 1;

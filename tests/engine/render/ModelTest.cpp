@@ -1,0 +1,158 @@
+#include "RenderTestSupport.h"
+
+#include "engine/assets/ContentLibrary.h"
+#include "engine/render/Model.h"
+#include "engine/render/SkinnedMeshRenderer.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+using engine::Model;
+using engine::Vector3;
+
+namespace
+{
+    const std::string c_Content = SPELLSLING_CONTENT_DIR;
+
+    std::shared_ptr<Model> LoadModel(engine::ContentLibrary& library, const std::string& name, std::string& error)
+    {
+        return std::dynamic_pointer_cast<Model>(library.LoadAsset(name, error));
+    }
+
+    /// The rest places of the humanoid rig's bones, as the skin prefab lays them out.
+    const std::map<std::string, Vector3> c_Rest{
+        {"Hips", {0, 0.95f, 0}},          {"Chest", {0, 1.25f, 0}},         {"Head", {0, 1.49f, 0}},
+        {"UpperArm.L", {-0.24f, 1.41f, 0}}, {"UpperArm.R", {0.24f, 1.41f, 0}}, {"LowerLeg.L", {-0.09f, 0.4f, 0}},
+    };
+
+    class ModelAsset : public rendertest::RenderTest
+    {
+    };
+}
+
+TEST_F(ModelAsset, TheCharacterModelsJointsRestWhereTheRigsBonesDo)
+{
+    engine::ContentLibrary library(c_Content);
+    std::string error;
+    const auto model = LoadModel(library, "models/humanoid", error);
+    ASSERT_NE(model, nullptr) << error;
+    EXPECT_GT(model->Vertices().size(), 300u);
+    EXPECT_EQ(model->Vertices().size() % 3, 0u);
+    EXPECT_EQ(model->JointNames().size(), 17u);
+    for (const auto& [bone, rest] : c_Rest)
+    {
+        const auto it = std::find(model->JointNames().begin(), model->JointNames().end(), bone);
+        ASSERT_NE(it, model->JointNames().end()) << bone;
+        const Vector3 at = model->JointRestPositions()[static_cast<size_t>(it - model->JointNames().begin())];
+        EXPECT_NEAR(glm::distance(at, rest), 0.0f, 1e-3f) << bone << " rests at " << at.x << ", " << at.y << ", " << at.z;
+    }
+    // The left hand side of the body lies towards -x, as the rig's does.
+    float leftmost = 0.0f;
+    for (const Model::Vertex& v : model->Vertices())
+        leftmost = std::min(leftmost, v.Position.x);
+    EXPECT_LT(leftmost, -0.25f);
+}
+
+namespace
+{
+    enum class Damage
+    {
+        Missing,
+        Garbage,
+        Truncated,
+    };
+
+    class BrokenModel : public rendertest::RenderTest, public ::testing::WithParamInterface<Damage>
+    {
+    };
+}
+
+TEST_P(BrokenModel, IsRefusedWithTheFileAndTheFieldNamed)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(m_tempDir) / "models";
+    fs::create_directories(dir);
+    std::ofstream(dir / "broken.json") << R"({"type": "Model", "File": "broken.glb"})";
+    if (GetParam() == Damage::Garbage)
+        std::ofstream(dir / "broken.glb", std::ios::binary) << "this is not a model";
+    if (GetParam() == Damage::Truncated)
+    {
+        std::ifstream good(c_Content + "/models/humanoid.glb", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(good)), std::istreambuf_iterator<char>());
+        std::ofstream(dir / "broken.glb", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    engine::ContentLibrary library(m_tempDir);
+    std::string error;
+    EXPECT_EQ(LoadModel(library, "models/broken", error), nullptr);
+    EXPECT_NE(error.find("models/broken.json"), std::string::npos) << error;
+    EXPECT_NE(error.find("File"), std::string::npos) << error;
+    EXPECT_NE(error.find("broken.glb"), std::string::npos) << error;
+    // Checking the whole folder names it too.
+    bool named = false;
+    for (const std::string& problem : library.ValidateAll())
+        named = named || problem.find("models/broken.json") != std::string::npos;
+    EXPECT_TRUE(named);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, BrokenModel, ::testing::Values(Damage::Missing, Damage::Garbage, Damage::Truncated));
+
+TEST_F(ModelAsset, TheSkinFollowsItsBonesAndTurningOneMovesOnlyWhatItCarries)
+{
+    engine::ContentLibrary library(c_Content);
+    std::string error;
+    const auto model = LoadModel(library, "models/humanoid", error);
+    ASSERT_NE(model, nullptr) << error;
+    // A rig of bare bones, one per joint, each at its rest place (flat below the body: the skin
+    // finds its bones by name).
+    engine::GameObject* body = m_engine->GetScene().CreateGameObject("Body");
+    body->GetTransform().SetPosition({5, 0, 0});
+    std::map<std::string, engine::Transform*> bones;
+    for (size_t j = 0; j < model->JointNames().size(); ++j)
+    {
+        engine::GameObject* bone = m_engine->GetScene().CreateGameObject(model->JointNames()[j], &body->GetTransform());
+        bone->GetTransform().SetLocalPosition(model->JointRestPositions()[j]);
+        bones[model->JointNames()[j]] = &bone->GetTransform();
+    }
+    auto* renderer = body->AddComponent<engine::SkinnedMeshRenderer>();
+    renderer->SetModel(model);
+    ASSERT_TRUE(renderer->DrawsModel());
+
+    std::vector<Vector3> rest;
+    ASSERT_TRUE(renderer->SkinVertices(rest));
+    ASSERT_EQ(rest.size(), model->Vertices().size() * 2);
+    for (size_t i = 0; i < model->Vertices().size(); ++i)
+        ASSERT_NEAR(glm::distance(rest[i * 2], model->Vertices()[i].Position + Vector3(5, 0, 0)), 0.0f, 1e-4f);
+
+    // The left upper arm swung out sideways: the arm's skin goes with it, the head stays.
+    bones["UpperArm.L"]->SetLocalRotation(engine::math::Euler(0.0f, 0.0f, -80.0f));
+    std::vector<Vector3> turned;
+    ASSERT_TRUE(renderer->SkinVertices(turned));
+    int armMoved = 0;
+    int headMoved = 0;
+    for (size_t i = 0; i < model->Vertices().size(); ++i)
+    {
+        const Vector3& at = model->Vertices()[i].Position;
+        const float moved = glm::distance(turned[i * 2], rest[i * 2]);
+        if (at.x < -0.2f && at.y > 1.15f && at.y < 1.35f)
+            armMoved += moved > 0.05f ? 1 : 0;
+        if (at.y > 1.55f)
+            headMoved += moved > 1e-4f ? 1 : 0;
+    }
+    EXPECT_GT(armMoved, 20) << "the upper arm's skin moves with its bone";
+    EXPECT_EQ(headMoved, 0) << "the head carries none of the arm's weight";
+
+    // A bone that is not there: the parts draw instead.
+    engine::GameObject* other = m_engine->GetScene().CreateGameObject("Bare");
+    auto* bare = other->AddComponent<engine::SkinnedMeshRenderer>();
+    bare->SetModel(model);
+    EXPECT_FALSE(bare->DrawsModel());
+    std::vector<Vector3> none;
+    EXPECT_FALSE(bare->SkinVertices(none));
+    EXPECT_TRUE(none.empty());
+}
