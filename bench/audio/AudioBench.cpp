@@ -13,8 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <string>
 
 namespace
@@ -24,6 +24,13 @@ namespace
 
     constexpr double c_BudgetSeconds = 0.0002;
     constexpr int c_FrameSamples = Audio::c_OfflineRate / 60;
+
+    double ThreadCpuSeconds()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
 
     /// A clip from a shipped sound file; the benchmark stops with an error when it is missing.
     engine::AudioClipId Load(const char* name)
@@ -58,12 +65,13 @@ namespace
             }
         }
         Audio::FollowTimeScale(0.5f); // slow motion: every world voice resampled
+        // The budget is CPU time: the thread's own clock, so a busy machine does not count against it.
         double cpu = 0.0;
         for (auto _ : state)
         {
-            const auto begin = std::chrono::steady_clock::now();
+            const double begin = ThreadCpuSeconds();
             benchmark::DoNotOptimize(Audio::Render(c_FrameSamples));
-            cpu += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+            cpu += ThreadCpuSeconds() - begin;
         }
         const double perFrame = cpu / static_cast<double>(state.iterations());
         state.counters["voices"] = Audio::ActiveVoices(nullptr, 0);

@@ -7,8 +7,9 @@ cd "$(dirname "$0")"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# Effects: mono at 44.1 kHz so the mixer can place them in the world.
-fx() { local out=$1; shift; sox -n -r 44100 -c 1 -C 4 "$out.ogg" "$@"; }
+# Effects: mono, so the mixer can place them in the world, at 22.05 kHz, which keeps them bright
+# enough and halves the decoding at start.
+fx() { local out=$1; shift; sox -n -r 22050 -c 1 -C 4 "$out.ogg" "$@"; }
 
 # Throws, one per spell: a whoosh whose colour says the spell.
 fx throw-plain     synth 0.28 pinknoise band 900 600 fade q 0.02 0.28 0.2 norm -3
@@ -31,7 +32,7 @@ fx whirlwind  synth 1.0 pinknoise band 900 700 tremolo 7 60 flanger fade q 0.15 
 fx obstacle-hit synth 0.18 square 190 lowpass 900 synth 0.18 brownnoise mix lowpass 1500 fade q 0 0.18 0.15 norm -3
 
 # Progress and the level's end.
-note() { sox -n -r 44100 -c 1 "$tmp/$1.wav" synth "$2" pluck "$3" fade q 0 "$2" "$4"; }
+note() { sox -n -r 22050 -c 1 "$tmp/$1.wav" synth "$2" pluck "$3" fade q 0 "$2" "$4"; }
 note z1 0.14 E5 0.1; note z2 0.45 B5 0.4
 sox "$tmp/z1.wav" "$tmp/z2.wav" -C 4 zone-cleared.ogg norm -3
 note w1 0.13 C5 0.1; note w2 0.13 E5 0.1; note w3 0.13 G5 0.1; note w4 0.8 C6 0.7
@@ -41,11 +42,11 @@ sox "$tmp/l1.wav" "$tmp/l2.wav" "$tmp/l3.wav" -C 4 loss.ogg norm -3
 
 # The interface.
 fx ui-press   synth 0.06 sine 1100 fade q 0 0.06 0.05 norm -3
-sox -n -r 44100 -c 1 "$tmp/t1.wav" synth 0.04 sine 1500 fade q 0 0.04 0.03
-sox -n -r 44100 -c 1 "$tmp/t2.wav" synth 0.05 sine 1900 fade q 0 0.05 0.04
+sox -n -r 22050 -c 1 "$tmp/t1.wav" synth 0.04 sine 1500 fade q 0 0.04 0.03
+sox -n -r 22050 -c 1 "$tmp/t2.wav" synth 0.05 sine 1900 fade q 0 0.05 0.04
 sox "$tmp/t1.wav" "$tmp/t2.wav" -C 4 ui-toggle.ogg norm -3
 
-# The music: eight bars of plucked arpeggios over a bass, 8 s, made to loop end to start.
+# The music: four bars of plucked arpeggios over a bass, 4 s, made to loop end to start.
 bar() {
   local name=$1 bass=$2; shift 2
   local parts=()
@@ -62,5 +63,4 @@ bar b1 C3 C5 E5 G5 E5
 bar b2 A2 A4 C5 E5 C5
 bar b3 F2 F4 A4 C5 A4
 bar b4 G2 G4 B4 D5 B4
-sox "$tmp/b1.wav" "$tmp/b2.wav" "$tmp/b3.wav" "$tmp/b4.wav" "$tmp/b1.wav" "$tmp/b2.wav" "$tmp/b3.wav" "$tmp/b4.wav" \
-  -C 3 music-loop.ogg norm -3
+sox "$tmp/b1.wav" "$tmp/b2.wav" "$tmp/b3.wav" "$tmp/b4.wav" -C 3 music-loop.ogg norm -3

@@ -23,6 +23,7 @@
 #include "engine/time/Time.h"
 #include "tools/IconCapture.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +35,7 @@ namespace fs = std::filesystem;
 
 namespace spellsling
 {
-    GameSession::GameSession(Options options) : m_options(std::move(options)) {}
+    GameSession::GameSession(Options options) : m_options(std::move(options)), m_started(std::chrono::steady_clock::now()) {}
 
     GameSession::~GameSession()
     {
@@ -324,7 +325,10 @@ namespace spellsling
             std::fprintf(stderr, "spellsling: cannot open the game window: %s\n", error.c_str());
             return 1;
         }
-        window.Run(*m_engine);
+        window.Run(*m_engine, [this] {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_started);
+            engine::Log::Info("First frame shown " + std::to_string(ms.count()) + " ms after the start");
+        });
         engine::WindowPlacementFile::Save(placementFile, window.Placement());
         return 0;
     }

@@ -4,6 +4,7 @@
 #include "app/Options.h"
 
 #include <functional>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -52,6 +53,8 @@ namespace spellsling
         std::string ResolveDataDir() const;
 
         Options m_options;
+        /// When the run began, for the time to the first frame shown.
+        std::chrono::steady_clock::time_point m_started;
         std::unique_ptr<engine::Engine> m_engine;
         std::unique_ptr<engine::ContentLibrary> m_content;
         std::unique_ptr<engine::PreferenceStore> m_store;

@@ -537,7 +537,7 @@ namespace engine
         return !s.CloseRequested;
     }
 
-    int64_t Window::Run(Engine& engine)
+    int64_t Window::Run(Engine& engine, const std::function<void()>& afterFirstFrame)
     {
         const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
         Uint64 last = SDL_GetPerformanceCounter();
@@ -548,7 +548,8 @@ namespace engine
             const float dt = static_cast<float>(static_cast<double>(start - last) / frequency);
             last = start;
             engine.Tick(std::clamp(dt, 0.0f, c_MaxFrameSeconds));
-            ++frames;
+            if (++frames == 1 && afterFirstFrame)
+                afterFirstFrame();
             // Hold the asked frame rate; with vsync on a matching display this waits about nothing.
             // Minimised, the wait is long but ends early for an event (the window coming back).
             const double budget = FrameBudget();

@@ -2,6 +2,8 @@
 
 #include "engine/window/WindowSettings.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,8 +45,8 @@ namespace engine
         bool PumpEvents();
         /// Runs the engine until it quits or the window closes: events, one frame of measured real
         /// time, then a wait that holds `Time::TargetFrameRate()` (when vsync does not already).
-        /// Returns the number of frames run.
-        int64_t Run(Engine& engine);
+        /// Returns the number of frames run. `afterFirstFrame` runs once the first frame is shown.
+        int64_t Run(Engine& engine, const std::function<void()>& afterFirstFrame = {});
 
         /// Drawable size. [Units: px]
         int DrawableWidth() const;
