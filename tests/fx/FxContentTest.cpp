@@ -47,7 +47,7 @@ TEST_F(FxContentTest, EveryListedParticleIdSpawnsAnEffectThatEndsByItselfOrLoops
     {
         // One-shot effects have stopped and switched themselves off; only looping ones burn on.
         ASSERT_TRUE(ps);
-        EXPECT_EQ(ps->GetGameObject().ActiveSelf(), ps->Main().Looping) << ps->GetGameObject().GetName();
+        EXPECT_EQ(ps->GetGameObject().ActiveInHierarchy(), ps->Main().Looping) << ps->GetGameObject().GetName();
         if (!ps->Main().Looping)
         {
             EXPECT_EQ(ps->ParticleCount(), 0) << ps->GetGameObject().GetName();

@@ -7,6 +7,9 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 
+#include <algorithm>
+#include <vector>
+
 using engine::ParticleStopAction;
 using engine::ParticleSystem;
 using engine::Vector3;
@@ -105,7 +108,7 @@ TEST_F(ParticleManagerTest, StoppedCopyIsHandedOutAgainAndPlaysExactlyAsAFreshOn
     first->GetTransform().SetParent(&hips->GetTransform(), true);
     m_engine.RunFrames(31);
     ASSERT_TRUE(first);
-    ASSERT_FALSE(first->GetGameObject().ActiveSelf());
+    ASSERT_FALSE(first->GetGameObject().ActiveInHierarchy());
 
     const auto playOnce = [&](ParticleSystem* copy) {
         std::vector<engine::Particle> out(8);
@@ -117,7 +120,7 @@ TEST_F(ParticleManagerTest, StoppedCopyIsHandedOutAgainAndPlaysExactlyAsAFreshOn
     ParticleSystem* again = registry->CreateParticle("ice-explosion", Vector3(1.0f, 2.0f, 3.0f), true);
     EXPECT_EQ(again, first.Get());
     ASSERT_NE(again, nullptr);
-    EXPECT_TRUE(again->GetGameObject().ActiveSelf());
+    EXPECT_TRUE(again->GetGameObject().ActiveInHierarchy());
     EXPECT_EQ(again->GetTransform().GetParent(), &registry->GetTransform());
     EXPECT_FLOAT_EQ(again->GetTransform().GetLocalScale().x, 1.5f);
     EXPECT_FLOAT_EQ(again->GetTransform().GetPosition().z, 3.0f);
@@ -220,4 +223,45 @@ TEST_F(ParticleManagerTest, IsReachedThroughItsSingleInstance)
 {
     ParticleManager* registry = Registry({});
     EXPECT_EQ(ParticleManager::Instance(), registry);
+}
+
+TEST_F(ParticleManagerTest, WarmingPutsAsideAsManyCopiesAsWereOutAtOnceWithoutDrawingRandomNumbers)
+{
+    ParticleSystem* tpl = Template("fire-trail");
+    tpl->Main().Looping = true;
+    ParticleManager* registry = Registry({{"fire-trail", tpl}});
+    registry->m_warmCopies = 1;
+    engine::GameObject* hips = GetScene().CreateGameObject("Hips");
+    // Three flames burn on with their enemy and go with it.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(registry->CreateParticle("fire-trail", &hips->GetTransform(), Vector3(0.0f), true), nullptr);
+    engine::Destroy(hips);
+    m_engine.RunFrames(1);
+
+    const uint64_t draws = engine::Random::DrawCount();
+    registry->Warm();
+    registry->Warm();
+    EXPECT_EQ(engine::Random::DrawCount(), draws);
+    std::vector<ParticleSystem*> aside;
+    for (engine::Transform* child : registry->GetTransform().Children())
+        child->GetGameObject().GetComponentsInChildren<ParticleSystem>(aside, true);
+    ASSERT_EQ(aside.size(), 3u);
+    for (ParticleSystem* copy : aside)
+    {
+        EXPECT_FALSE(copy->GetGameObject().ActiveInHierarchy());
+        EXPECT_EQ(copy->ParticleCount(), 0);
+    }
+
+    // The next three requests take those, and they play.
+    std::vector<ParticleSystem*> handed;
+    for (int i = 0; i < 3; ++i)
+        handed.push_back(registry->CreateParticle("fire-trail", Vector3(0.0f), true));
+    m_engine.RunFrames(1);
+    for (ParticleSystem* copy : handed)
+    {
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(std::find(aside.begin(), aside.end(), copy), aside.end());
+        EXPECT_EQ(copy->GetTransform().GetParent(), &registry->GetTransform());
+        EXPECT_EQ(copy->ParticleCount(), 2);
+    }
 }
