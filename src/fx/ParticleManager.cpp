@@ -39,9 +39,9 @@ namespace Vexa::FX::Particles
         engine::ParticleSystem* prefab = GetParticlePrefab(id);
         if (!prefab)
             return nullptr;
-        engine::ParticleSystem* copy = engine::Instantiate(*prefab, position, engine::math::Identity(), &GetTransform());
-        if (copy && selfDestruct)
-            copy->Main().StopAction = engine::ParticleStopAction::Destroy;
+        engine::ParticleSystem* copy = Spawn(*prefab, &GetTransform(), selfDestruct);
+        if (copy)
+            copy->GetTransform().SetPositionAndRotation(position, engine::math::Identity());
         return copy;
     }
 
@@ -51,15 +51,59 @@ namespace Vexa::FX::Particles
         engine::ParticleSystem* prefab = GetParticlePrefab(id);
         if (!prefab)
             return nullptr;
-        engine::ParticleSystem* copy = engine::Instantiate(*prefab, parent);
+        engine::ParticleSystem* copy = Spawn(*prefab, parent, selfDestruct);
         if (!copy)
             return nullptr;
         engine::Transform& t = copy->GetTransform();
         t.SetLocalPosition(localPosition);
         t.SetLocalScale(engine::Vector3(1.0f));
         t.SetLocalRotation(engine::math::Identity());
+        return copy;
+    }
+
+    engine::ParticleSystem* ParticleManager::Spawn(engine::ParticleSystem& prefab, engine::Transform* parent,
+                                                   bool selfDestruct)
+    {
         if (selfDestruct)
-            copy->Main().StopAction = engine::ParticleStopAction::Destroy;
+        {
+            // A stopped copy switched itself off; copies destroyed with what they were parented
+            // to are dropped on the way.
+            size_t kept = 0;
+            engine::ParticleSystem* reused = nullptr;
+            for (size_t i = 0; i < m_spawned.size(); ++i)
+            {
+                Spawned& entry = m_spawned[i];
+                engine::ParticleSystem* copy = entry.Copy.Get();
+                if (!copy)
+                    continue;
+                if (!reused && entry.Prefab == &prefab && !copy->GetGameObject().ActiveSelf())
+                    reused = copy;
+                if (kept != i)
+                    m_spawned[kept] = std::move(entry);
+                ++kept;
+            }
+            m_spawned.resize(kept);
+            if (reused)
+            {
+                // Placed at the template's own local values under `parent` and switched on,
+                // which plays it from the start as a fresh copy would.
+                const engine::Transform& from = prefab.GetTransform();
+                engine::Transform& t = reused->GetTransform();
+                t.SetParent(parent, false);
+                t.SetLocalPosition(from.GetLocalPosition());
+                t.SetLocalRotation(from.GetLocalRotation());
+                t.SetLocalScale(from.GetLocalScale());
+                reused->Clear();
+                reused->GetGameObject().SetActive(true);
+                return reused;
+            }
+        }
+        engine::ParticleSystem* copy = engine::Instantiate(prefab, parent);
+        if (copy && selfDestruct)
+        {
+            copy->Main().StopAction = engine::ParticleStopAction::Disable;
+            m_spawned.push_back({&prefab, copy});
+        }
         return copy;
     }
 }

@@ -17,10 +17,15 @@ namespace engine
 
 namespace Vexa::FX::Particles
 {
-    /// Spawns visual effects by particle id: a new copy of the id's template each time, at a point
-    /// of the world (as a child of the registry's object) or under a given parent, optionally set
-    /// to destroy itself once it has stopped. It neither starts nor stops playback: a copy plays
-    /// as its template is set up to.
+    /// Spawns visual effects by particle id: a copy of the id's template, at a point of the world
+    /// (as a child of the registry's object) or under a given parent, optionally one that goes
+    /// away by itself once it has stopped. It neither starts nor stops playback: a copy plays as
+    /// its template is set up to, from the moment it is handed out.
+    ///
+    /// Copies that go away by themselves are recycled: once stopped, such a copy is switched off
+    /// where it is, and a later request for the same template takes it back (placed and played
+    /// again exactly as a fresh copy would be) instead of copying the template again, so effects
+    /// during play do not allocate. A copy that is destroyed with its parent is simply forgotten.
     ///
     /// An id resolves when it is in the "ParticleIds" list and has an entry in `m_particlesList`
     /// (the first entry wins). Without the list at creation no id is listed, so every lookup warns
@@ -50,6 +55,17 @@ namespace Vexa::FX::Particles
         }
 
     private:
+        /// A self-removing copy handed out before: stopped (and reusable) once it is switched off.
+        struct Spawned
+        {
+            const engine::ParticleSystem* Prefab = nullptr;
+            engine::Ref<engine::ParticleSystem> Copy;
+        };
+
+        /// A copy of `prefab` under `parent`: a stopped one taken back, or else a new one.
+        engine::ParticleSystem* Spawn(engine::ParticleSystem& prefab, engine::Transform* parent, bool selfDestruct);
+
         std::shared_ptr<Vexa::FX::ParticleIds> m_ids;
+        std::vector<Spawned> m_spawned;
     };
 }

@@ -3,6 +3,7 @@
 #include "FxTestSupport.h"
 
 #include "engine/fx/ParticleSystem.h"
+#include "engine/math/Random.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 
@@ -63,23 +64,80 @@ TEST_F(ParticleManagerTest, SpawnAtAPointIsAChildOfTheRegistryThereWithNoRotatio
     EXPECT_EQ(copy->Main().StopAction, ParticleStopAction::None);
 }
 
-TEST_F(ParticleManagerTest, SelfDestructingCopyGoesAfterItsLastParticleAndAPlainOneStays)
+TEST_F(ParticleManagerTest, SelfRemovingCopyIsSwitchedOffAfterItsLastParticleAndAPlainOneStays)
 {
     ParticleSystem* tpl = Template("ice-explosion");
     ParticleManager* registry = Registry({{"ice-explosion", tpl}});
     engine::Ref<ParticleSystem> gone = registry->CreateParticle("ice-explosion", Vector3(0.0f), true);
     engine::Ref<ParticleSystem> kept = registry->CreateParticle("ice-explosion", Vector3(0.0f), false);
     ASSERT_TRUE(gone);
-    EXPECT_EQ(gone->Main().StopAction, ParticleStopAction::Destroy);
+    ASSERT_NE(gone.Get(), kept.Get());
     // The copies play as the template does, from the moment they exist.
     m_engine.RunFrames(1);
     EXPECT_EQ(gone->ParticleCount(), 2);
     m_engine.RunFrames(30);
-    EXPECT_FALSE(gone);
+    // Out of sight once stopped, kept for the next request; the plain copy stays on.
+    ASSERT_TRUE(gone);
+    EXPECT_FALSE(gone->GetGameObject().ActiveInHierarchy());
+    EXPECT_EQ(gone->ParticleCount(), 0);
     ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->GetGameObject().ActiveSelf());
     EXPECT_FALSE(kept->IsPlaying());
     // The template itself never plays.
     EXPECT_EQ(tpl->ParticleCount(), 0);
+}
+
+TEST_F(ParticleManagerTest, StoppedCopyIsHandedOutAgainAndPlaysExactlyAsAFreshOne)
+{
+    ParticleSystem* tpl = Template("ice-explosion", 5);
+    tpl->Main().StartSpeed = {1.0f, 4.0f};
+    tpl->Main().StartSize = {0.1f, 0.9f};
+    tpl->Main().SimulationSpace = engine::ParticleSimulationSpace::World;
+    tpl->GetTransform().SetLocalScale(Vector3(1.5f));
+    ParticleManager* registry = Registry({{"ice-explosion", tpl}});
+    engine::GameObject* hips = GetScene().CreateGameObject("Hips");
+    hips->GetTransform().SetPosition(Vector3(4.0f, 1.0f, 2.0f));
+
+    // Played once, moved and rescaled under another parent, stopped.
+    engine::Ref<ParticleSystem> first = registry->CreateParticle("ice-explosion", Vector3(0.0f), true);
+    ASSERT_TRUE(first);
+    first->GetTransform().SetLocalScale(Vector3(2.0f));
+    first->GetTransform().SetParent(&hips->GetTransform(), true);
+    m_engine.RunFrames(31);
+    ASSERT_TRUE(first);
+    ASSERT_FALSE(first->GetGameObject().ActiveSelf());
+
+    const auto playOnce = [&](ParticleSystem* copy) {
+        std::vector<engine::Particle> out(8);
+        m_engine.RunFrames(1);
+        out.resize(static_cast<size_t>(copy->GetParticles(out)));
+        return out;
+    };
+    const engine::Random::State seed = engine::Random::GetState();
+    ParticleSystem* again = registry->CreateParticle("ice-explosion", Vector3(1.0f, 2.0f, 3.0f), true);
+    EXPECT_EQ(again, first.Get());
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->GetGameObject().ActiveSelf());
+    EXPECT_EQ(again->GetTransform().GetParent(), &registry->GetTransform());
+    EXPECT_FLOAT_EQ(again->GetTransform().GetLocalScale().x, 1.5f);
+    EXPECT_FLOAT_EQ(again->GetTransform().GetPosition().z, 3.0f);
+    const std::vector<engine::Particle> reused = playOnce(again);
+
+    // A second request while the first copy plays makes a new copy; from the same draws it
+    // shows the same particles.
+    engine::Random::SetState(seed);
+    ParticleSystem* fresh = registry->CreateParticle("ice-explosion", Vector3(1.0f, 2.0f, 13.0f), true);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, again);
+    const std::vector<engine::Particle> made = playOnce(fresh);
+    ASSERT_EQ(reused.size(), 5u);
+    ASSERT_EQ(made.size(), reused.size());
+    for (size_t i = 0; i < made.size(); ++i)
+    {
+        EXPECT_FLOAT_EQ(made[i].StartSize, reused[i].StartSize) << i;
+        EXPECT_NEAR(glm::length(made[i].Velocity - reused[i].Velocity), 0.0f, 1e-5f) << i;
+        EXPECT_NEAR(glm::length(made[i].Position - reused[i].Position - Vector3(0.0f, 0.0f, 10.0f)), 0.0f, 1e-4f) << i;
+    }
 }
 
 TEST_F(ParticleManagerTest, SpawnUnderAParentResetsScaleAndRotationWhateverTheTemplateHad)
@@ -102,12 +160,15 @@ TEST_F(ParticleManagerTest, SpawnUnderAParentResetsScaleAndRotationWhateverTheTe
     EXPECT_FLOAT_EQ(t.GetLocalPosition().x, 0.0f);
     EXPECT_NEAR(engine::math::Angle(t.GetLocalRotation(), engine::math::Identity()), 0.0f, 1e-3f);
     EXPECT_FLOAT_EQ(t.GetPosition().y, 2.0f);
-    EXPECT_EQ(copy->Main().StopAction, ParticleStopAction::Destroy);
-    // It goes with its parent.
+    // It goes with its parent, and is not handed out again.
     engine::Ref<ParticleSystem> ref(copy);
     engine::Destroy(hips);
     m_engine.RunFrames(1);
     EXPECT_FALSE(ref);
+    ParticleSystem* next = registry->CreateParticle("fire-trail", Vector3(0.0f), true);
+    ASSERT_NE(next, nullptr);
+    m_engine.RunFrames(1);
+    EXPECT_EQ(next->ParticleCount(), 2);
 }
 
 TEST_F(ParticleManagerTest, IdWithAnEntryButMissingFromTheListWarnsAndGivesNone)

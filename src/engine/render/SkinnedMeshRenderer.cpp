@@ -8,6 +8,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
+
 namespace engine
 {
     void SkinnedMeshRenderer::SetParts(std::vector<SkinnedMeshPart> parts)
@@ -99,39 +101,46 @@ namespace engine
             }
             m_joints.emplace_back(bone);
         }
-        m_jointMatrices.assign(m_joints.size(), Matrix4(1.0f));
+        m_jointMatrices.reserve(std::max<size_t>(1, m_joints.size()));
+    }
+
+    bool SkinnedMeshRenderer::JointMatrices(std::vector<Matrix4>& out) const
+    {
+        if (!DrawsModel())
+            return false;
+        if (m_joints.empty())
+        {
+            // A rigid model: every corner belongs to joint 0, the renderer's own object.
+            out.push_back(GetTransform().LocalToWorld());
+            return true;
+        }
+        const std::vector<Vector3>& rest = m_model->JointRestPositions();
+        for (size_t j = 0; j < m_joints.size(); ++j)
+        {
+            if (!m_joints[j])
+                return false;
+        }
+        for (size_t j = 0; j < m_joints.size(); ++j)
+        {
+            // From the joint's rest place in the model to where its bone is now.
+            out.push_back(m_joints[j].Get()->LocalToWorld() * glm::translate(Matrix4(1.0f), -rest[j]));
+        }
+        return true;
     }
 
     bool SkinnedMeshRenderer::SkinVertices(std::vector<Vector3>& out)
     {
-        if (!DrawsModel())
+        m_jointMatrices.clear();
+        if (!JointMatrices(m_jointMatrices))
             return false;
-        const std::vector<Vector3>& rest = m_model->JointRestPositions();
-        for (size_t j = 0; j < m_joints.size(); ++j)
-        {
-            const Transform* bone = m_joints[j].Get();
-            if (!bone)
-                return false;
-            // From the joint's rest place in the model to where its bone is now.
-            m_jointMatrices[j] = bone->LocalToWorld() * glm::translate(Matrix4(1.0f), -rest[j]);
-        }
-        const Matrix4 rigid = GetTransform().LocalToWorld();
-        const bool skinned = !m_jointMatrices.empty();
         for (const Model::Vertex& v : m_model->Vertices())
         {
             Matrix4 m(0.0f);
-            if (skinned)
+            for (int k = 0; k < 4; ++k)
             {
-                for (int k = 0; k < 4; ++k)
-                {
-                    const float w = v.Weights[static_cast<size_t>(k)];
-                    if (w > 0.0f)
-                        m += m_jointMatrices[v.Joints[static_cast<size_t>(k)]] * w;
-                }
-            }
-            else
-            {
-                m = rigid;
+                const float w = v.Weights[static_cast<size_t>(k)];
+                if (w > 0.0f)
+                    m += m_jointMatrices[v.Joints[static_cast<size_t>(k)]] * w;
             }
             out.push_back(Vector3(m * Vector4(v.Position, 1.0f)));
             out.push_back(glm::normalize(glm::mat3(m) * v.Normal));

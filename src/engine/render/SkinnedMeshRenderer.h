@@ -44,8 +44,12 @@ namespace engine
         /// True when the model is drawn (it is set and every joint found its bone).
         bool DrawsModel() const;
         /// The model's corners in world space for this frame's pose, appended to `out` as a
-        /// position then a normal each. False (nothing added) when the parts draw.
+        /// position then a normal each: the skin worked out on the CPU, as the GPU works it out when
+        /// drawing. False (nothing added) when the parts draw.
         bool SkinVertices(std::vector<Vector3>& out);
+        /// This frame's move of each joint of the model from its rest place (one matrix for a rigid
+        /// model), appended to `out`. False (nothing added) when the parts draw.
+        bool JointMatrices(std::vector<Matrix4>& out) const;
         /// The bone moving joint `index` of the model, or nullptr.
         Transform* JointBone(int index) const;
 

@@ -1,6 +1,11 @@
 #include "RenderTestSupport.h"
 
 #include "engine/assets/ContentLibrary.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/PixelBuffer.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Model.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/scene/GameObject.h"
@@ -155,4 +160,44 @@ TEST_F(ModelAsset, TheSkinFollowsItsBonesAndTurningOneMovesOnlyWhatItCarries)
     std::vector<Vector3> none;
     EXPECT_FALSE(bare->SkinVertices(none));
     EXPECT_TRUE(none.empty());
+}
+
+TEST_F(ModelAsset, TheGpuDrawsTheSkinWhereItsBonesHaveMovedIt)
+{
+    REQUIRE_OFFSCREEN();
+    engine::ContentLibrary library(c_Content);
+    std::string error;
+    const auto model = LoadModel(library, "models/humanoid", error);
+    ASSERT_NE(model, nullptr) << error;
+    engine::GameObject* body = m_engine->GetScene().CreateGameObject("Body");
+    std::map<std::string, engine::Transform*> bones;
+    for (size_t j = 0; j < model->JointNames().size(); ++j)
+    {
+        engine::GameObject* bone = m_engine->GetScene().CreateGameObject(model->JointNames()[j], &body->GetTransform());
+        bone->GetTransform().SetLocalPosition(model->JointRestPositions()[j]);
+        bones[model->JointNames()[j]] = &bone->GetTransform();
+    }
+    auto* renderer = body->AddComponent<engine::SkinnedMeshRenderer>();
+    renderer->SetModel(model);
+    renderer->SetMaterial(std::make_shared<engine::Material>(engine::Color(0.9f, 0.5f, 0.2f, 1.0f), engine::MaterialShading::Unlit));
+    engine::Camera& camera = AddCamera({0, 1.0f, -4});
+    camera.SetClearFlags(engine::CameraClearFlags::SolidColor);
+    camera.SetBackgroundColor(engine::Color::Black());
+    auto target = std::make_shared<engine::RenderTexture>(128, 128);
+    camera.SetTargetTexture(target);
+    auto covered = [&](const Vector3& world) {
+        camera.Render();
+        engine::PixelBuffer p;
+        target->ReadPixels(p);
+        const Vector3 s = camera.WorldToScreenPoint(world, 128, 128);
+        return p.GetPixel(static_cast<int>(s.x), static_cast<int>(s.y)).r > 100;
+    };
+    // Beside the left shoulder, an upper arm's length out: empty while the arm hangs.
+    const Vector3 out{-0.42f, 1.41f, 0};
+    EXPECT_TRUE(covered({0, 1.25f, 0})) << "the chest is drawn";
+    EXPECT_FALSE(covered(out));
+    // Raised sideways to the horizontal, the arm's skin covers it.
+    bones["UpperArm.L"]->SetLocalRotation(engine::math::Euler(0.0f, 0.0f, -90.0f));
+    EXPECT_TRUE(covered(out));
+    EXPECT_EQ(Renderer().LastStats().MeshInstances, 1) << "one body, one mesh";
 }

@@ -289,7 +289,7 @@ namespace engine::detail
                     continue;
                 if (r->DrawsModel())
                 {
-                    // One smooth body, moved vertex by vertex on the CPU; culled by its first bone.
+                    // One smooth body, moved by its joints on the GPU; culled around its first bone.
                     const Transform* anchor = r->JointBone(0);
                     const float reach = r->GetModel()->Radius() * 2.0f + 1.0f;
                     const Vector3 at = anchor ? anchor->GetPosition() : r->GetTransform().GetPosition();
@@ -298,10 +298,16 @@ namespace engine::detail
                     if (!Visible(out.ViewProjection, bounds))
                         continue;
                     SkinnedDraw draw;
-                    draw.FirstVertex = static_cast<int>(out.SkinnedVertices.size() / 2);
-                    if (!r->SkinVertices(out.SkinnedVertices))
+                    draw.FirstJoint = static_cast<int>(out.SkinJoints.size());
+                    if (!r->JointMatrices(out.SkinJoints))
                         continue;
-                    draw.VertexCount = static_cast<int>(out.SkinnedVertices.size() / 2) - draw.FirstVertex;
+                    draw.JointCount = static_cast<int>(out.SkinJoints.size()) - draw.FirstJoint;
+                    if (draw.JointCount > c_MaxJoints)
+                    {
+                        out.SkinJoints.resize(static_cast<size_t>(draw.FirstJoint));
+                        continue;
+                    }
+                    draw.Mesh = r->GetModel();
                     draw.Transparent = look(*r, Matrix4(1.0f), draw.Instance);
                     if (draw.Instance.Tint.w <= 0.0f)
                         continue;

@@ -7,7 +7,13 @@
 #include "engine/render/WorldText.h"
 
 #include <array>
+#include <memory>
 #include <vector>
+
+namespace engine
+{
+    class Model;
+}
 
 namespace engine::detail
 {
@@ -34,15 +40,18 @@ namespace engine::detail
         MeshInstance Instance;
     };
 
-    /// One skinned body: its corners in `CameraFrame::SkinnedVertices` (a position and a normal
-    /// each, in world space) and its look.
+    /// One skinned body: its model, its joints' matrices in `CameraFrame::SkinJoints` and its look.
     struct SkinnedDraw
     {
-        int FirstVertex = 0;
-        int VertexCount = 0;
+        std::shared_ptr<Model> Mesh;
+        int FirstJoint = 0;
+        int JointCount = 0;
         bool Transparent = false;
         MeshInstance Instance;
     };
+
+    /// Most joints one skinned body may have (the skinned shaders' joint array). [Default: 32]
+    inline constexpr int c_MaxJoints = 32;
 
     /// Per-instance data of a particle quad.
     struct ParticleInstance
@@ -91,7 +100,7 @@ namespace engine::detail
         std::array<std::vector<MeshInstance>, c_PrimitiveTypeCount> Opaque;
         std::vector<TransparentMesh> Transparent;
         std::vector<SkinnedDraw> Skinned;
-        std::vector<Vector3> SkinnedVertices;
+        std::vector<Matrix4> SkinJoints;
         /// The far-to-near sort's buffer, kept so that the sort allocates nothing.
         std::vector<TransparentMesh> TransparentScratch;
         std::vector<ParticleInstance> Particles;
@@ -105,7 +114,7 @@ namespace engine::detail
                 list.clear();
             Transparent.clear();
             Skinned.clear();
-            SkinnedVertices.clear();
+            SkinJoints.clear();
             Particles.clear();
             ParticleScratch.clear();
             Texts.clear();

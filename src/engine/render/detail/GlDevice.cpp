@@ -1,5 +1,6 @@
 #include "engine/render/detail/GlDevice.h"
 
+#include "engine/render/Model.h"
 #include "engine/render/PixelBuffer.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/detail/PrimitiveMeshBuilder.h"
@@ -97,8 +98,15 @@ namespace engine::detail
     {
         if (m_initialized)
             return true;
-        if (!LinkProgram(shaders::c_MeshVertex, shaders::c_MeshFragment, "mesh", m_meshProgram, error) ||
-            !LinkProgram(shaders::c_ShadowVertex, shaders::c_ShadowFragment, "shadow", m_shadowProgram, error) ||
+        const std::string plain = "#version 330 core\n";
+        const std::string skinned = "#version 330 core\n#define SKINNED 1\n";
+        if (!LinkProgram((plain + shaders::c_MeshVertexBody).c_str(), shaders::c_MeshFragment, "mesh", m_meshProgram, error) ||
+            !LinkProgram((skinned + shaders::c_MeshVertexBody).c_str(), shaders::c_MeshFragment, "skinned mesh",
+                         m_skinnedProgram, error) ||
+            !LinkProgram((plain + shaders::c_ShadowVertexBody).c_str(), shaders::c_ShadowFragment, "shadow", m_shadowProgram,
+                         error) ||
+            !LinkProgram((skinned + shaders::c_ShadowVertexBody).c_str(), shaders::c_ShadowFragment, "skinned shadow",
+                         m_skinnedShadowProgram, error) ||
             !LinkProgram(shaders::c_SkyVertex, shaders::c_SkyFragment, "sky", m_skyProgram, error) ||
             !LinkProgram(shaders::c_ParticleVertex, shaders::c_ParticleFragment, "particle", m_particleProgram, error) ||
             !LinkProgram(shaders::c_OverlayVertex, shaders::c_OverlayFragment, "overlay", m_overlayProgram, error))
@@ -132,22 +140,8 @@ namespace engine::detail
 
         glGenVertexArrays(1, &m_emptyVao);
 
-        // Skinned bodies: corners streamed each frame (a position and a normal), the look per body.
-        glGenVertexArrays(1, &m_skinVao);
-        glGenBuffers(1, &m_skinVertices);
+        // Skinned bodies: the look of each, one instance apiece.
         glGenBuffers(1, &m_skinInstances);
-        glBindVertexArray(m_skinVao);
-        glBindBuffer(GL_ARRAY_BUFFER, m_skinVertices);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 2 * sizeof(Vector3), Offset(0));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 2 * sizeof(Vector3), Offset(sizeof(Vector3)));
-        for (GLuint a = 2; a <= 8; ++a)
-        {
-            glEnableVertexAttribArray(a);
-            glVertexAttribDivisor(a, 1);
-        }
-        glBindVertexArray(0);
 
         // The sun's depth, compared in the lookup so that filtering softens the shadow's edge.
         glGenTextures(1, &m_shadowTexture);
@@ -271,24 +265,30 @@ namespace engine::detail
             glDeleteBuffers(1, &mesh.Vbo);
             mesh = {};
         }
-        const GLuint vaos[] = {m_emptyVao, m_particleVao, m_overlayVao, m_skinVao};
-        glDeleteVertexArrays(4, vaos);
-        const GLuint skinBuffers[] = {m_skinVertices, m_skinInstances};
-        glDeleteBuffers(2, skinBuffers);
-        m_skinVao = m_skinVertices = m_skinInstances = 0;
-        m_skinVertexCapacity = m_skinInstanceCapacity = 0;
+        const GLuint vaos[] = {m_emptyVao, m_particleVao, m_overlayVao};
+        glDeleteVertexArrays(3, vaos);
+        for (auto& [model, buffers] : m_models)
+        {
+            glDeleteVertexArrays(1, &buffers.Vao);
+            glDeleteBuffers(1, &buffers.Vbo);
+        }
+        m_models.clear();
+        glDeleteBuffers(1, &m_skinInstances);
+        m_skinInstances = 0;
+        m_skinInstanceCapacity = 0;
         const GLuint buffers[] = {m_instanceBuffer, m_particleQuad, m_particleBuffer, m_overlayBuffer};
         glDeleteBuffers(4, buffers);
         glDeleteTextures(1, &m_atlasTexture);
         if (m_displayAtlasTexture)
             glDeleteTextures(1, &m_displayAtlasTexture);
         m_displayAtlasTexture = 0;
-        for (GLuint program : {m_meshProgram, m_shadowProgram, m_skyProgram, m_particleProgram, m_overlayProgram})
+        for (GLuint program : {m_meshProgram, m_skinnedProgram, m_shadowProgram, m_skinnedShadowProgram, m_skyProgram,
+                               m_particleProgram, m_overlayProgram})
         {
             if (program)
                 glDeleteProgram(program);
         }
-        m_shadowProgram = 0;
+        m_shadowProgram = m_skinnedProgram = m_skinnedShadowProgram = 0;
         m_meshProgram = m_skyProgram = m_particleProgram = m_overlayProgram = 0;
         m_emptyVao = m_particleVao = m_overlayVao = 0;
         m_instanceBuffer = m_particleQuad = m_particleBuffer = m_overlayBuffer = m_atlasTexture = 0;
@@ -535,24 +535,7 @@ namespace engine::detail
         glEnable(GL_CULL_FACE);
         glFrontFace(GL_CW);
         glCullFace(GL_BACK);
-        glUseProgram(m_meshProgram);
-        SetMat4(m_meshProgram, "uViewProjection", frame.ViewProjection);
-        SetVec3(m_meshProgram, "uLightDirection", frame.LightDirection);
-        SetVec3(m_meshProgram, "uLightColor", frame.LightColor);
-        SetVec3(m_meshProgram, "uAmbient", frame.Ambient);
-        SetVec3(m_meshProgram, "uAmbientGround", frame.AmbientGround);
-        SetVec3(m_meshProgram, "uRimColor", frame.RimColor);
-        glUniform1f(Uniform(m_meshProgram, "uTime"), frame.Time);
-        glUniform1i(Uniform(m_meshProgram, "uShadows"), frame.Shadows ? 1 : 0);
-        SetMat4(m_meshProgram, "uLightViewProjection", frame.LightViewProjection);
-        glUniform1f(Uniform(m_meshProgram, "uShadowTexel"), frame.ShadowTexel);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
-        glUniform1i(Uniform(m_meshProgram, "uShadowMap"), 1);
-        glActiveTexture(GL_TEXTURE0);
-        SetVec3(m_meshProgram, "uFogColor", frame.FogColor);
-        SetVec3(m_meshProgram, "uCameraPosition", frame.Position);
-        glUniform1f(Uniform(m_meshProgram, "uFogDensity"), frame.FogDensity);
+        UseMeshProgram(m_meshProgram, frame);
 
         if (opaque > 0)
         {
@@ -563,6 +546,7 @@ namespace engine::detail
         }
         if (!frame.Skinned.empty())
         {
+            UseMeshProgram(m_skinnedProgram, frame);
             glDisable(GL_BLEND);
             glDepthMask(GL_TRUE);
             DrawSkinned(frame, false, false, stats);
@@ -571,6 +555,7 @@ namespace engine::detail
             glDepthMask(GL_FALSE);
             DrawSkinned(frame, true, false, stats);
             glDepthMask(GL_TRUE);
+            glUseProgram(m_meshProgram);
         }
         if (opaque > 0)
         {            stats.MeshInstances += opaque;
@@ -623,11 +608,67 @@ namespace engine::detail
         }
     }
 
+    void GlDevice::UseMeshProgram(uint32_t program, const CameraFrame& frame)
+    {
+        glUseProgram(program);
+        SetMat4(program, "uViewProjection", frame.ViewProjection);
+        SetVec3(program, "uLightDirection", frame.LightDirection);
+        SetVec3(program, "uLightColor", frame.LightColor);
+        SetVec3(program, "uAmbient", frame.Ambient);
+        SetVec3(program, "uAmbientGround", frame.AmbientGround);
+        SetVec3(program, "uRimColor", frame.RimColor);
+        SetVec3(program, "uFogColor", frame.FogColor);
+        SetVec3(program, "uCameraPosition", frame.Position);
+        glUniform1f(Uniform(program, "uFogDensity"), frame.FogDensity);
+        glUniform1f(Uniform(program, "uTime"), frame.Time);
+        glUniform1i(Uniform(program, "uShadows"), frame.Shadows ? 1 : 0);
+        SetMat4(program, "uLightViewProjection", frame.LightViewProjection);
+        glUniform1f(Uniform(program, "uShadowTexel"), frame.ShadowTexel);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
+        glUniform1i(Uniform(program, "uShadowMap"), 1);
+        glActiveTexture(GL_TEXTURE0);
+    }
+
+    GlDevice::ModelBuffers& GlDevice::BuffersFor(const std::shared_ptr<Model>& model)
+    {
+        ModelBuffers& b = m_models[model.get()];
+        // A model freed since and another made at its address gets fresh buffers.
+        if (b.Vao && b.Owner.lock() == model)
+            return b;
+        if (!b.Vao)
+        {
+            glGenVertexArrays(1, &b.Vao);
+            glGenBuffers(1, &b.Vbo);
+        }
+        b.Owner = model;
+        const std::vector<Model::Vertex>& vertices = model->Vertices();
+        b.Count = static_cast<int>(vertices.size());
+        glBindVertexArray(b.Vao);
+        glBindBuffer(GL_ARRAY_BUFFER, b.Vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Model::Vertex)), vertices.data(),
+                     GL_STATIC_DRAW);
+        const GLsizei stride = sizeof(Model::Vertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(Model::Vertex, Position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(Model::Vertex, Normal)));
+        glEnableVertexAttribArray(9);
+        glVertexAttribIPointer(9, 4, GL_UNSIGNED_SHORT, stride, Offset(offsetof(Model::Vertex, Joints)));
+        glEnableVertexAttribArray(10);
+        glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(Model::Vertex, Weights)));
+        for (GLuint a = 2; a <= 8; ++a)
+        {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+        return b;
+    }
+
     void GlDevice::UploadSkinned(const CameraFrame& frame)
     {
         if (frame.Skinned.empty())
             return;
-        Stream(m_skinVertices, m_skinVertexCapacity, frame.SkinnedVertices.data(), frame.SkinnedVertices.size() * sizeof(Vector3));
         m_skinScratch.clear();
         for (const SkinnedDraw& draw : frame.Skinned)
             m_skinScratch.push_back(draw.Instance);
@@ -636,13 +677,16 @@ namespace engine::detail
 
     void GlDevice::DrawSkinned(const CameraFrame& frame, bool transparent, bool shadowCasters, RenderStats& stats)
     {
-        glBindVertexArray(m_skinVao);
+        const GLuint program = shadowCasters ? m_skinnedShadowProgram : m_skinnedProgram;
+        const GLint joints = Uniform(program, "uJoints");
         const GLsizei stride = sizeof(MeshInstance);
         for (size_t i = 0; i < frame.Skinned.size(); ++i)
         {
             const SkinnedDraw& draw = frame.Skinned[i];
             if (draw.Transparent != transparent || (shadowCasters && (draw.Transparent || draw.Instance.Surface.w < 0.5f)))
                 continue;
+            ModelBuffers& buffers = BuffersFor(draw.Mesh);
+            glBindVertexArray(buffers.Vao);
             // The body's look is a single instance at its place in the look buffer.
             glBindBuffer(GL_ARRAY_BUFFER, m_skinInstances);
             const size_t at = i * sizeof(MeshInstance);
@@ -651,7 +695,8 @@ namespace engine::detail
             glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride, Offset(at + offsetof(MeshInstance, Tint)));
             glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, Offset(at + offsetof(MeshInstance, Emission)));
             glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, Offset(at + offsetof(MeshInstance, Surface)));
-            glDrawArraysInstanced(GL_TRIANGLES, draw.FirstVertex, draw.VertexCount, 1);
+            glUniformMatrix4fv(joints, draw.JointCount, GL_FALSE, glm::value_ptr(frame.SkinJoints[static_cast<size_t>(draw.FirstJoint)]));
+            glDrawArraysInstanced(GL_TRIANGLES, 0, buffers.Count, 1);
             ++stats.DrawCalls;
             if (!shadowCasters)
             {
@@ -677,7 +722,12 @@ namespace engine::detail
         glUseProgram(m_shadowProgram);
         SetMat4(m_shadowProgram, "uLightViewProjection", frame.LightViewProjection);
         DrawOpaqueKinds(frame, stats);
-        DrawSkinned(frame, false, true, stats);
+        if (!frame.Skinned.empty())
+        {
+            glUseProgram(m_skinnedShadowProgram);
+            SetMat4(m_skinnedShadowProgram, "uLightViewProjection", frame.LightViewProjection);
+            DrawSkinned(frame, false, true, stats);
+        }
         glDisable(GL_POLYGON_OFFSET_FILL);
         Rebind();
     }

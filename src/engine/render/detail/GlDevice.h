@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace engine
 {
+    class Model;
     class RenderTexture;
     struct PixelBuffer;
 }
@@ -90,6 +92,14 @@ namespace engine::detail
             int Width = 0;
             int Height = 0;
         };
+        /// A model's corners on the GPU, made on its first drawing.
+        struct ModelBuffers
+        {
+            uint32_t Vao = 0;
+            uint32_t Vbo = 0;
+            int Count = 0;
+            std::weak_ptr<Model> Owner;
+        };
         struct MeshBuffers
         {
             uint32_t Vao = 0;
@@ -103,6 +113,9 @@ namespace engine::detail
         /// Skinned bodies of one kind (opaque or transparent) from the skinned buffers.
         void DrawSkinned(const CameraFrame& frame, bool transparent, bool shadowCasters, RenderStats& stats);
         void UploadSkinned(const CameraFrame& frame);
+        ModelBuffers& BuffersFor(const std::shared_ptr<Model>& model);
+        /// Makes a mesh program current with the frame's camera, light, shadow and fog.
+        void UseMeshProgram(uint32_t program, const CameraFrame& frame);
         void MakeMultisampled(Target& target);
         void FreeTarget(Target& target);
         void Resolve(Target& target);
@@ -123,9 +136,8 @@ namespace engine::detail
 
         uint32_t m_meshProgram = 0;
         uint32_t m_shadowProgram = 0;
-        uint32_t m_skinVao = 0;
-        uint32_t m_skinVertices = 0;
-        size_t m_skinVertexCapacity = 0;
+        uint32_t m_skinnedProgram = 0;
+        uint32_t m_skinnedShadowProgram = 0;
         uint32_t m_skinInstances = 0;
         size_t m_skinInstanceCapacity = 0;
         std::vector<MeshInstance> m_skinScratch;
@@ -161,6 +173,7 @@ namespace engine::detail
         std::vector<GlyphQuad> m_glyphScratch;
         std::vector<MeshInstance> m_transparentScratch;
         std::map<uint64_t, Target> m_targets;
+        std::map<const Model*, ModelBuffers> m_models;
         bool m_initialized = false;
     };
 }

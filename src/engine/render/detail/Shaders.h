@@ -12,7 +12,20 @@ namespace engine::detail::shaders
         "float Noise(vec2 p) { return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453); }\n" \
         "vec3 Dither(vec3 c) { return c + (Noise(gl_FragCoord.xy) + Noise(gl_FragCoord.yx + 17.0) - 1.0) / 255.0; }\n"
 
-    inline constexpr const char* c_MeshVertex = R"(#version 330 core
+    // A skinned body moves each corner by its joints (SKINNED): up to four joint matrices, weighted,
+    // stand in for the instance's model matrix.
+    #define SPELLSLING_SKIN \
+        "#ifdef SKINNED\n" \
+        "layout(location = 9) in uvec4 aJoints;\n" \
+        "layout(location = 10) in vec4 aWeights;\n" \
+        "uniform mat4 uJoints[32];\n" \
+        "mat4 SkinMatrix() { return uJoints[aJoints.x] * aWeights.x + uJoints[aJoints.y] * aWeights.y\n" \
+        "                         + uJoints[aJoints.z] * aWeights.z + uJoints[aJoints.w] * aWeights.w; }\n" \
+        "#endif\n"
+
+    // The vertex stages come without their version line: the device puts it first, with SKINNED
+    // defined for the skinned variant.
+    inline constexpr const char* c_MeshVertexBody = SPELLSLING_SKIN R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aModel0;
@@ -33,7 +46,11 @@ out vec2 vLocal;
 flat out vec2 vHalf;
 void main()
 {
+#ifdef SKINNED
+    mat4 model = SkinMatrix();
+#else
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+#endif
     vec4 world = model * vec4(aPosition, 1.0);
     vWorld = world.xyz;
     // Inverse transpose keeps normals square to their faces under non-uniform scale.
@@ -155,7 +172,7 @@ void main()
 )";
 
     // Depth from the sun; meshes that cast no shadow are pushed out of the map.
-    inline constexpr const char* c_ShadowVertex = R"(#version 330 core
+    inline constexpr const char* c_ShadowVertexBody = SPELLSLING_SKIN R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 2) in vec4 aModel0;
 layout(location = 3) in vec4 aModel1;
@@ -170,7 +187,11 @@ void main()
         gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
         return;
     }
+#ifdef SKINNED
+    mat4 model = SkinMatrix();
+#else
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+#endif
     gl_Position = uLightViewProjection * (model * vec4(aPosition, 1.0));
 }
 )";
