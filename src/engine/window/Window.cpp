@@ -3,6 +3,7 @@
 #include "engine/haptics/Haptics.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
+#include "engine/render/Png.h"
 #include "engine/render/RenderSurface.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/scene/Engine.h"
@@ -15,6 +16,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace engine
 {
@@ -459,6 +461,29 @@ namespace engine
             return false;
         }
         SDL_SetWindowMinimumSize(s.Handle, minWidth, minHeight);
+        if (!settings.IconFile.empty())
+        {
+            // Without its icon the window still plays; the desktop shows its own.
+            PixelBuffer icon;
+            std::string iconError;
+            if (Png::Read(settings.IconFile, icon, iconError))
+            {
+                // Our pictures run bottom to top; SDL's surfaces top to bottom.
+                const int pitch = icon.Width * 4;
+                std::vector<uint8_t> rows(icon.Rgba.size());
+                for (int y = 0; y < icon.Height; ++y)
+                    std::copy_n(icon.Rgba.data() + static_cast<size_t>(icon.Height - 1 - y) * pitch, pitch,
+                                rows.data() + static_cast<size_t>(y) * pitch);
+                if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(rows.data(), icon.Width, icon.Height, 32, pitch,
+                                                                              SDL_PIXELFORMAT_RGBA32))
+                {
+                    SDL_SetWindowIcon(s.Handle, surface);
+                    SDL_FreeSurface(surface);
+                }
+            }
+            else
+                Log::Warning("[Window] no window icon: " + iconError);
+        }
         s.Context = SDL_GL_CreateContext(s.Handle);
         if (!s.Context)
         {

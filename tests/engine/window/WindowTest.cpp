@@ -1,4 +1,5 @@
 #include "engine/input/Input.h"
+#include "engine/log/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -127,6 +128,37 @@ TEST(WindowMinimumSize, ASmallerWindowOpensAtTheMinimumAndCannotShrinkBelowIt)
     EXPECT_EQ(h, 480);
     window.Close();
     engine::Screen::Reset();
+}
+
+// The game's icon is set on the window; a missing one is a warning, never a window that fails.
+TEST(WindowIcon, TheGamesIconLoadsAndAMissingOneOnlyWarns)
+{
+    for (const auto& [file, warnings] : {std::pair{std::string(SPELLSLING_CONTENT_DIR) + "/icons/spellsling.png", 0},
+                                         std::pair{std::string("/nonexistent/icon.png"), 1}})
+    {
+        engine::LogCapture log;
+        engine::Engine engine;
+        engine::Window window;
+        engine::WindowSettings settings;
+        settings.VideoDriver = "offscreen";
+        settings.VSync = false;
+        settings.IconFile = file;
+        std::string error;
+        if (!window.Open(settings, error))
+            GTEST_SKIP() << "no window can open here: " << error;
+        EXPECT_TRUE(window.IsOpen());
+        std::vector<std::string> iconWarnings;
+        for (const engine::LogLine& line : log.Lines())
+        {
+            if (line.Level == engine::LogLevel::Warning && line.Text.find("icon") != std::string::npos)
+                iconWarnings.push_back(line.Text);
+        }
+        EXPECT_EQ(static_cast<int>(iconWarnings.size()), warnings) << file << (iconWarnings.empty() ? "" : ": " + iconWarnings.front());
+        if (!iconWarnings.empty())
+            EXPECT_NE(iconWarnings.front().find(file), std::string::npos) << iconWarnings.front();
+        window.Close();
+        engine::Screen::Reset();
+    }
 }
 
 TEST_F(WindowTest, DrawsEveryFrameIntoTheWindow)
