@@ -436,7 +436,9 @@ namespace engine
         int y = SDL_WINDOWPOS_CENTERED;
         if (settings.X && settings.Y)
         {
-            // A place remembered on a display that is gone would open the window out of sight.
+            // A place remembered on a display that is gone would open the window out of sight, and
+            // one that no longer holds the window (a larger size asked for) would cut it: the
+            // window moves onto the display it overlaps, as far as it fits there.
             const SDL_Rect wanted{*settings.X, *settings.Y, std::max(settings.Width, minWidth), std::max(settings.Height, minHeight)};
             for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d)
             {
@@ -444,8 +446,8 @@ namespace engine
                 if (SDL_GetDisplayBounds(d, &bounds) == 0 && SDL_IntersectRect(&wanted, &bounds, &overlap) &&
                     overlap.w >= 64 && overlap.h >= 64)
                 {
-                    x = *settings.X;
-                    y = *settings.Y;
+                    x = std::max(bounds.x, std::min(wanted.x, bounds.x + bounds.w - wanted.w));
+                    y = std::max(bounds.y, std::min(wanted.y, bounds.y + bounds.h - wanted.h));
                     break;
                 }
             }

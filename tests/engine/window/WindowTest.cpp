@@ -161,6 +161,53 @@ TEST(WindowIcon, TheGamesIconLoadsAndAMissingOneOnlyWarns)
     }
 }
 
+// A remembered place is kept when the window fits there, moved back onto the display when the
+// window would hang off it, and given up for the centre when its display is gone.
+TEST(WindowPlace, ARememberedPlaceIsKeptOnTheDisplayOrMovedBackOntoIt)
+{
+    engine::Engine engine;
+    struct Case
+    {
+        int X, Y;
+        bool Kept;
+    };
+    SDL_InitSubSystem(SDL_INIT_VIDEO); // for the display's bounds before the window opens
+    SDL_Rect bounds{};
+    const bool known = SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 300 && bounds.h > 300;
+    if (!known)
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        GTEST_SKIP() << "no display bounds here: " << SDL_GetError();
+    }
+    const int w = 200, h = 150;
+    for (const Case c : {Case{bounds.x + 10, bounds.y + 20, true}, Case{bounds.x + bounds.w - 100, bounds.y + 20, false},
+                         Case{bounds.x + bounds.w + 5000, bounds.y, false}})
+    {
+        engine::Window window;
+        engine::WindowSettings settings;
+        settings.Width = w;
+        settings.Height = h;
+        settings.MinWidth = 1;
+        settings.MinHeight = 1;
+        settings.X = c.X;
+        settings.Y = c.Y;
+        settings.VideoDriver = "offscreen";
+        settings.VSync = false;
+        std::string error;
+        ASSERT_TRUE(window.Open(settings, error)) << error;
+        const engine::WindowSettings placed = window.Placement();
+        ASSERT_TRUE(placed.X && placed.Y);
+        if (c.Kept)
+            EXPECT_EQ(*placed.X, c.X);
+        EXPECT_GE(*placed.X, bounds.x) << c.X;
+        EXPECT_LE(*placed.X + w, bounds.x + bounds.w) << c.X << ": the whole window is on the display";
+        EXPECT_GE(*placed.Y, bounds.y);
+        window.Close();
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    engine::Screen::Reset();
+}
+
 TEST_F(WindowTest, DrawsEveryFrameIntoTheWindow)
 {
     engine::GameObject* cam = m_engine.GetScene().CreateGameObject("Camera");
