@@ -194,6 +194,7 @@ namespace Vexa::FX::Particles
                 if (!copy)
                     break;
                 copy->Main().StopAction = engine::ParticleStopAction::Disable;
+                copy->Prepare();
                 m_spawned.push_back({prefab, copy});
             }
         }
