@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -277,6 +278,32 @@ struct KillCase
 
 void PrintTo(const KillCase& c, std::ostream* out) { *out << c.Name; }
 
+/// Starts the outbox_sender program on `folder`'s outbox; its process id, or -1.
+pid_t SpawnSender(const std::filesystem::path& folder, const CollectorSettings& collector,
+                  const engine::DeliveryTuning& tuning)
+{
+    auto ms = [](std::chrono::milliseconds d) { return std::to_string(d.count()); };
+    std::vector<std::string> args{OUTBOX_SENDER,
+                                  folder.string(),
+                                  collector.Service,
+                                  collector.Url,
+                                  collector.Key,
+                                  collector.Secret,
+                                  std::to_string(tuning.BatchSize),
+                                  ms(tuning.Timeout),
+                                  ms(tuning.FirstRetry),
+                                  ms(tuning.LongestRetry),
+                                  ms(tuning.Poll)};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    if (::posix_spawn(&child, OUTBOX_SENDER, nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    return child;
+}
+
 class KilledDelivery : public spellsling::test::ServiceTest,
                        public ::testing::WithParamInterface<std::tuple<const char*, KillCase>>
 {
@@ -303,15 +330,10 @@ TEST_P(KilledDelivery, LosesNothingAndSendsNothingTwiceOnceAcknowledged)
     tuning.Timeout = std::chrono::milliseconds(5000);
     CollectorSettings settings = spellsling::test::CollectorFor(service, collector.Url());
 
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-    {
-        OutboxDelivery sender(DataFolder(), settings, tuning);
-        sender.Start();
-        for (;;)
-            ::pause();
-    }
+    // The sender is a program of its own: a forked copy of this process would inherit the locks
+    // the collector's threads hold at that moment, held for good.
+    pid_t child = SpawnSender(DataFolder(), settings, tuning);
+    ASSERT_GT(child, 0) << "cannot start " OUTBOX_SENDER;
     bool held = WaitFor([&] { return holding.load(); });
     ::kill(child, SIGKILL);
     int status = 0;
