@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 
 using engine::CollectorSettings;
 using engine::DeliveryMessages;
@@ -191,7 +192,8 @@ TEST_P(UnacknowledgedBatch, IsSentAgainAndAcknowledgedOnce)
         return number == 1 ? std::optional<LocalCollector::Answer>(failure.Answer) : std::nullopt;
     });
     engine::DeliveryTuning tuning = spellsling::test::QuickTuning();
-    tuning.Timeout = std::chrono::milliseconds(600);
+    // Long enough for every answer of a busy machine, well short of the hang.
+    tuning.Timeout = std::chrono::milliseconds(3000);
     OutboxDelivery delivery(DataFolder(), spellsling::test::CollectorFor(service, collector.Url()), tuning);
     delivery.Start();
     ASSERT_TRUE(WaitFor([&] { return files.Drained(); }));
@@ -206,7 +208,7 @@ TEST_P(UnacknowledgedBatch, IsSentAgainAndAcknowledgedOnce)
 INSTANTIATE_TEST_SUITE_P(
     Answers, UnacknowledgedBatch,
     ::testing::Combine(::testing::ValuesIn(c_Services),
-                       ::testing::Values(Unacknowledged{"Timeout", {200, "{}", std::chrono::milliseconds(2000)}},
+                       ::testing::Values(Unacknowledged{"Timeout", {200, "{}", std::chrono::milliseconds(10000)}},
                                          Unacknowledged{"ServerError", {500, "{}"}},
                                          Unacknowledged{"Busy", {429, "{}"}},
                                          Unacknowledged{"KeysRefused", {403, "{}"}})),
@@ -263,6 +265,39 @@ TEST_P(DeliveryTest, OfflineIsQuietLosesNothingAndDeliversOnceTheCollectorIsBack
     CheckingCollector collector(Service(), {}, port);
     ASSERT_TRUE(collector.Listening());
     ASSERT_TRUE(WaitFor([&] { return Files().Drained(); }));
+    ExpectEachOnce(expected, collector.Acknowledged());
+}
+
+// A game that quits while the collector is taking a batch: the answer is waited for and noted, so
+// that the next run does not send that batch again.
+TEST_P(DeliveryTest, StopWaitsForTheAnswerToABatchTheCollectorHasAndItIsNotSentAgain)
+{
+    std::vector<std::string> expected = Write(60);
+    std::atomic<bool> taking{false};
+    // The first batch's answer comes slowly, past the moment the worker is told to stop (and past
+    // a second, so that the transfer's stop check runs while it waits).
+    CheckingCollector collector(Service(), [&](int number, const spellsling::test::CheckedRequest&) {
+        if (number == 1)
+        {
+            taking = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        }
+        return std::optional<LocalCollector::Answer>();
+    });
+    OutboxDelivery delivery(DataFolder(), spellsling::test::CollectorFor(Service(), collector.Url()),
+                            spellsling::test::QuickTuning());
+    delivery.Start();
+    ASSERT_TRUE(WaitFor([&] { return taking.load(); }));
+    delivery.Stop();
+    EXPECT_EQ(collector.Requests(), 1);
+    EXPECT_GT(delivery.Stats().Delivered, 0) << "the first batch's answer was noted";
+    EXPECT_FALSE(Files().Drained());
+
+    OutboxDelivery next(DataFolder(), spellsling::test::CollectorFor(Service(), collector.Url()),
+                        spellsling::test::QuickTuning());
+    next.Start();
+    ASSERT_TRUE(WaitFor([&] { return Files().Drained(); }));
+    next.Stop();
     ExpectEachOnce(expected, collector.Acknowledged());
 }
 
