@@ -20,10 +20,12 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/content/ DESTINATION share/games/spellsl
   PATTERN "*.sh" EXCLUDE
   PATTERN "README.md" EXCLUDE)
 install(FILES ${_pkg}/spellsling.desktop DESTINATION share/applications)
-foreach(_size 64 128 256)
-  install(FILES ${_pkg}/icons/spellsling-${_size}.png
+# The game's icon is 256 x 256; the smaller ones are made from it (packaging/make-icons.sh).
+foreach(_size 64 128)
+  install(FILES ${PROJECT_SOURCE_DIR}/content/icons/spellsling-${_size}.png
     DESTINATION share/icons/hicolor/${_size}x${_size}/apps RENAME spellsling.png)
 endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/content/icons/spellsling.png DESTINATION share/icons/hicolor/256x256/apps)
 configure_file(${_pkg}/io.spellsling.Spellsling.metainfo.xml ${_pkg_out}/io.spellsling.Spellsling.metainfo.xml @ONLY)
 install(FILES ${_pkg_out}/io.spellsling.Spellsling.metainfo.xml DESTINATION share/metainfo)
 

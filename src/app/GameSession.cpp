@@ -312,6 +312,7 @@ namespace spellsling
         engine::Window window;
         engine::WindowSettings settings;
         // The window comes back as the player left it; a size on the command line wins.
+        settings.IconFile = (fs::path(ResolveContentDir()) / "icons" / "spellsling.png").string();
         const fs::path placementFile = engine::WindowPlacementFile::DefaultPath();
         engine::WindowPlacementFile::Load(placementFile, settings);
         if (!m_options.Size.empty())

@@ -67,7 +67,8 @@ namespace Vexa::FX
     {
         if (m_canVibrate)
             engine::Haptics::PlayPattern(pattern, false, false);
-        LogMessage("Haptic vibration : " + std::string(engine::HapticPatternName(pattern)));
+        if (m_verbose)
+            LogMessage("Haptic vibration : " + std::string(engine::HapticPatternName(pattern)));
     }
 
     void HapticManager::LogMessage(const std::string& message)

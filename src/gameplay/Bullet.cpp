@@ -36,11 +36,14 @@ namespace
     /// [Units: s of game time, noise frequency gain]
     constexpr float c_KillShakeDuration = 0.3f;
     constexpr float c_KillShakeStrength = 14.0f;
+    constexpr size_t c_OverlapRoom = 128;
 }
 
 void Bullet::Awake()
 {
     m_rigidbody = GetComponent<engine::Rigidbody>();
+    // Room for a crowd of ragdoll parts around a strike, so a knock-away in play does not grow it.
+    m_overlaps.reserve(c_OverlapRoom);
     m_trail.Reset();
     if (engine::Transform* trail = GetTransform().Find("Trail"))
         m_trail = trail->GetGameObject().GetComponent<engine::ParticleSystem>();

@@ -323,8 +323,7 @@ void Enemy::Petrify(bool _ice)
         return;
     m_hasEffect = true;
     m_frozen = true;
-    for (engine::Rigidbody* body : GetComponentsInChildren<engine::Rigidbody>())
-        body->SetKinematic(true);
+    GetGameObject().ForEachComponentInChildren<engine::Rigidbody>([](engine::Rigidbody* body) { body->SetKinematic(true); });
     if (m_meshRenderer)
         m_meshRenderer->SetMaterial(_ice ? m_freezeMaterial : m_petrifyMaterial);
     Vexa::FX::PlaySoundAt("freeze", BodyPosition());
@@ -346,10 +345,8 @@ void Enemy::IceExplosion()
             shards->GetTransform().SetLocalScale(EffectScale(m_isBoss));
     }
     Vexa::FX::PlaySoundAt("shatter", position);
-    for (engine::Renderer* renderer : GetComponentsInChildren<engine::Renderer>())
-        renderer->SetEnabled(false);
-    for (engine::Collider* collider : GetComponentsInChildren<engine::Collider>())
-        collider->SetEnabled(false);
+    GetGameObject().ForEachComponentInChildren<engine::Renderer>([](engine::Renderer* renderer) { renderer->SetEnabled(false); });
+    GetGameObject().ForEachComponentInChildren<engine::Collider>([](engine::Collider* collider) { collider->SetEnabled(false); });
 }
 
 void Enemy::Incinerate()

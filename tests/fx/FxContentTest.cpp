@@ -45,10 +45,12 @@ TEST_F(FxContentTest, EveryListedParticleIdSpawnsAnEffectThatEndsByItselfOrLoops
     m_engine.RunFrames(60 * 8);
     for (auto& ps : spawned)
     {
-        // One-shot effects have removed themselves; only looping ones burn on.
-        if (ps)
+        // One-shot effects have stopped and switched themselves off; only looping ones burn on.
+        ASSERT_TRUE(ps);
+        EXPECT_EQ(ps->GetGameObject().ActiveInHierarchy(), ps->Main().Looping) << ps->GetGameObject().GetName();
+        if (!ps->Main().Looping)
         {
-            EXPECT_TRUE(ps->Main().Looping) << ps->GetGameObject().GetName();
+            EXPECT_EQ(ps->ParticleCount(), 0) << ps->GetGameObject().GetName();
         }
     }
     EXPECT_EQ(m_log.Count(engine::LogLevel::Warning), 0);

@@ -167,7 +167,8 @@ namespace gameplaytest
 
         /// Floating texts showing now.
         int ShownTexts() { return static_cast<int>(GetScene().FindObjectsOfType<HeadshotText>().size()); }
-        /// Particle effects of `id` spawned so far, wherever they are in the scene.
+        /// Particle effects of `id` showing, wherever they are in the scene (copies the registry
+        /// keeps aside for later, inactive, do not count).
         int Effects(const std::string& id)
         {
             int count = 0;
@@ -203,6 +204,8 @@ namespace gameplaytest
     private:
         static int CountNamed(const engine::Transform& t, const std::string& prefix)
         {
+            if (!t.GetGameObject().ActiveInHierarchy())
+                return 0;
             int count = t.GetGameObject().GetName().rfind(prefix, 0) == 0 && !t.GetGameObject().IsDestroyQueued() ? 1 : 0;
             for (const engine::Transform* child : t.Children())
                 count += CountNamed(*child, prefix);

@@ -103,6 +103,11 @@ namespace engine
         EmitNew(count);
     }
 
+    void ParticleSystem::Prepare(bool withChildren)
+    {
+        ForSelfAndChildren(*this, withChildren, [](ParticleSystem& s) { s.EnsureBuffer(); });
+    }
+
     void ParticleSystem::EnsureBuffer()
     {
         const int capacity = std::max(0, m_main.MaxParticles);

@@ -48,6 +48,9 @@ namespace engine
         void Clear(bool withChildren = true);
         /// Emits `count` particles now, whether playing or not.
         void Emit(int count);
+        /// Sizes the particle buffers now, as waking does: a copy kept switched off for later
+        /// then wakes without allocating.
+        void Prepare(bool withChildren = true);
         /// Advances by `seconds`; the engine calls it each frame, tools and tests may call it directly.
         void Simulate(float seconds);
 

@@ -105,9 +105,11 @@ namespace engine
     {
         if (m_pendingStarts.empty())
             return;
-        std::vector<Ref<Behaviour>> pending;
-        pending.swap(m_pendingStarts);
-        for (auto& ref : pending)
+        // The two lists trade places and keep their room, so starting objects in play (a pooled
+        // copy's first time out) does not allocate; starts queued meanwhile wait for the next call.
+        m_startsRunning.clear();
+        m_startsRunning.swap(m_pendingStarts);
+        for (auto& ref : m_startsRunning)
         {
             Behaviour* b = ref.Get();
             if (!b || b->m_started)
@@ -130,6 +132,7 @@ namespace engine
             b->m_started = true;
             b->Start();
         }
+        m_startsRunning.clear();
     }
 
     // ---- Delayed calls ---------------------------------------------------------------------

@@ -142,6 +142,7 @@ namespace engine
         size_t m_freeBehaviourSlots = 0;
         bool m_behavioursDirty = false;
         std::vector<Ref<Behaviour>> m_pendingStarts;
+        std::vector<Ref<Behaviour>> m_startsRunning;
         std::vector<InvokeEntry> m_invokes;
         uint64_t m_invokeSequence = 0;
         double m_fixedAccumulator = 0.0;

@@ -114,6 +114,23 @@ namespace engine
                 child->GetGameObject().GetComponentsInChildren<T>(out, includeInactive);
         }
 
+        /// Calls `fn` with each component that `GetComponentsInChildren` would list, in the same
+        /// order, without building the list (for effects applied during play). `fn` must not add
+        /// or remove components or children on the way.
+        template <class T, class Fn>
+        void ForEachComponentInChildren(Fn&& fn, bool includeInactive = false) const
+        {
+            if (!includeInactive && !m_activeInHierarchy)
+                return;
+            for (const auto& c : m_components)
+            {
+                if (auto* t = dynamic_cast<T*>(c.get()); t && !c->m_destroyQueued)
+                    fn(t);
+            }
+            for (Transform* child : m_transform->Children())
+                child->GetGameObject().ForEachComponentInChildren<T>(fn, includeInactive);
+        }
+
         template <class T>
         std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const
         {

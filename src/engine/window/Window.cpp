@@ -3,6 +3,7 @@
 #include "engine/haptics/Haptics.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
+#include "engine/render/Png.h"
 #include "engine/render/RenderSurface.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/scene/Engine.h"
@@ -15,6 +16,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace engine
 {
@@ -434,7 +436,9 @@ namespace engine
         int y = SDL_WINDOWPOS_CENTERED;
         if (settings.X && settings.Y)
         {
-            // A place remembered on a display that is gone would open the window out of sight.
+            // A place remembered on a display that is gone would open the window out of sight, and
+            // one that no longer holds the window (a larger size asked for) would cut it: the
+            // window moves onto the display it overlaps, as far as it fits there.
             const SDL_Rect wanted{*settings.X, *settings.Y, std::max(settings.Width, minWidth), std::max(settings.Height, minHeight)};
             for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d)
             {
@@ -442,8 +446,8 @@ namespace engine
                 if (SDL_GetDisplayBounds(d, &bounds) == 0 && SDL_IntersectRect(&wanted, &bounds, &overlap) &&
                     overlap.w >= 64 && overlap.h >= 64)
                 {
-                    x = *settings.X;
-                    y = *settings.Y;
+                    x = std::max(bounds.x, std::min(wanted.x, bounds.x + bounds.w - wanted.w));
+                    y = std::max(bounds.y, std::min(wanted.y, bounds.y + bounds.h - wanted.h));
                     break;
                 }
             }
@@ -459,6 +463,29 @@ namespace engine
             return false;
         }
         SDL_SetWindowMinimumSize(s.Handle, minWidth, minHeight);
+        if (!settings.IconFile.empty())
+        {
+            // Without its icon the window still plays; the desktop shows its own.
+            PixelBuffer icon;
+            std::string iconError;
+            if (Png::Read(settings.IconFile, icon, iconError))
+            {
+                // Our pictures run bottom to top; SDL's surfaces top to bottom.
+                const int pitch = icon.Width * 4;
+                std::vector<uint8_t> rows(icon.Rgba.size());
+                for (int y = 0; y < icon.Height; ++y)
+                    std::copy_n(icon.Rgba.data() + static_cast<size_t>(icon.Height - 1 - y) * pitch, pitch,
+                                rows.data() + static_cast<size_t>(y) * pitch);
+                if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(rows.data(), icon.Width, icon.Height, 32, pitch,
+                                                                              SDL_PIXELFORMAT_RGBA32))
+                {
+                    SDL_SetWindowIcon(s.Handle, surface);
+                    SDL_FreeSurface(surface);
+                }
+            }
+            else
+                Log::Warning("[Window] no window icon: " + iconError);
+        }
         s.Context = SDL_GL_CreateContext(s.Handle);
         if (!s.Context)
         {

@@ -29,6 +29,8 @@ namespace engine
         bool VSync = true;
         /// [Default: true]
         bool Resizable = true;
+        /// PNG picture the desktop shows for the window (title bar, task switcher); empty for none.
+        std::string IconFile;
         /// SDL video driver to use ("offscreen" for tests without a display); empty for SDL's choice.
         std::string VideoDriver;
     };

@@ -143,3 +143,19 @@ TEST_P(EdgeSmoothing, SeveralSamplesGiveASlantedEdgeInBetweenShades)
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, EdgeSmoothing, ::testing::Values(EdgeCase{1, false}, EdgeCase{4, true}));
+
+TEST_F(LightingRender, AMirroredFloorIsLitOnItsTopLikeAnyOther)
+{
+    REQUIRE_OFFSCREEN();
+    const engine::PixelBuffer plain = Draw();
+    // The floor is the first box of the fixture; a flipped zone mirrors its ground like this.
+    engine::MeshRenderer* floor = nullptr;
+    for (const engine::GameObject* go : m_engine->GetScene().Roots())
+        if (!floor && go->GetName() == "Box")
+            floor = go->GetComponent<engine::MeshRenderer>();
+    ASSERT_NE(floor, nullptr);
+    floor->GetTransform().SetLocalScale({-1.0f, 1.0f, 1.0f});
+    const engine::PixelBuffer mirrored = Draw();
+    for (const Vector3& at : {Vector3(0, 0, 0), Vector3(3, 0, -2), Vector3(-2, 0, 4)})
+        EXPECT_NEAR(Brightness(mirrored, at), Brightness(plain, at), 4.0f) << at.x << ", " << at.z;
+}

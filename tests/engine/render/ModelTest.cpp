@@ -38,6 +38,24 @@ namespace
 
     class ModelAsset : public rendertest::RenderTest
     {
+    protected:
+        /// A body with a rig of bare bones, one per joint of `model`, each at its rest place (flat
+        /// below the body: the skin finds its bones by name), drawn by the model.
+        engine::SkinnedMeshRenderer& Rig(const std::shared_ptr<Model>& model, const Vector3& at,
+                                         std::map<std::string, engine::Transform*>& bones)
+        {
+            engine::GameObject* body = m_engine->GetScene().CreateGameObject("Body");
+            body->GetTransform().SetPosition(at);
+            for (size_t j = 0; j < model->JointNames().size(); ++j)
+            {
+                engine::GameObject* bone = m_engine->GetScene().CreateGameObject(model->JointNames()[j], &body->GetTransform());
+                bone->GetTransform().SetLocalPosition(model->JointRestPositions()[j]);
+                bones[model->JointNames()[j]] = &bone->GetTransform();
+            }
+            auto* renderer = body->AddComponent<engine::SkinnedMeshRenderer>();
+            renderer->SetModel(model);
+            return *renderer;
+        }
     };
 }
 
@@ -113,19 +131,8 @@ TEST_F(ModelAsset, TheSkinFollowsItsBonesAndTurningOneMovesOnlyWhatItCarries)
     std::string error;
     const auto model = LoadModel(library, "models/humanoid", error);
     ASSERT_NE(model, nullptr) << error;
-    // A rig of bare bones, one per joint, each at its rest place (flat below the body: the skin
-    // finds its bones by name).
-    engine::GameObject* body = m_engine->GetScene().CreateGameObject("Body");
-    body->GetTransform().SetPosition({5, 0, 0});
     std::map<std::string, engine::Transform*> bones;
-    for (size_t j = 0; j < model->JointNames().size(); ++j)
-    {
-        engine::GameObject* bone = m_engine->GetScene().CreateGameObject(model->JointNames()[j], &body->GetTransform());
-        bone->GetTransform().SetLocalPosition(model->JointRestPositions()[j]);
-        bones[model->JointNames()[j]] = &bone->GetTransform();
-    }
-    auto* renderer = body->AddComponent<engine::SkinnedMeshRenderer>();
-    renderer->SetModel(model);
+    engine::SkinnedMeshRenderer* renderer = &Rig(model, {5, 0, 0}, bones);
     ASSERT_TRUE(renderer->DrawsModel());
 
     std::vector<Vector3> rest;
@@ -169,16 +176,8 @@ TEST_F(ModelAsset, TheGpuDrawsTheSkinWhereItsBonesHaveMovedIt)
     std::string error;
     const auto model = LoadModel(library, "models/humanoid", error);
     ASSERT_NE(model, nullptr) << error;
-    engine::GameObject* body = m_engine->GetScene().CreateGameObject("Body");
     std::map<std::string, engine::Transform*> bones;
-    for (size_t j = 0; j < model->JointNames().size(); ++j)
-    {
-        engine::GameObject* bone = m_engine->GetScene().CreateGameObject(model->JointNames()[j], &body->GetTransform());
-        bone->GetTransform().SetLocalPosition(model->JointRestPositions()[j]);
-        bones[model->JointNames()[j]] = &bone->GetTransform();
-    }
-    auto* renderer = body->AddComponent<engine::SkinnedMeshRenderer>();
-    renderer->SetModel(model);
+    engine::SkinnedMeshRenderer* renderer = &Rig(model, Vector3(0.0f), bones);
     renderer->SetMaterial(std::make_shared<engine::Material>(engine::Color(0.9f, 0.5f, 0.2f, 1.0f), engine::MaterialShading::Unlit));
     engine::Camera& camera = AddCamera({0, 1.0f, -4});
     camera.SetClearFlags(engine::CameraClearFlags::SolidColor);

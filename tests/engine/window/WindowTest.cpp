@@ -1,4 +1,5 @@
 #include "engine/input/Input.h"
+#include "engine/log/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -126,6 +127,84 @@ TEST(WindowMinimumSize, ASmallerWindowOpensAtTheMinimumAndCannotShrinkBelowIt)
     EXPECT_EQ(w, 360);
     EXPECT_EQ(h, 480);
     window.Close();
+    engine::Screen::Reset();
+}
+
+// The game's icon is set on the window; a missing one is a warning, never a window that fails.
+TEST(WindowIcon, TheGamesIconLoadsAndAMissingOneOnlyWarns)
+{
+    for (const auto& [file, warnings] : {std::pair{std::string(SPELLSLING_CONTENT_DIR) + "/icons/spellsling.png", 0},
+                                         std::pair{std::string("/nonexistent/icon.png"), 1}})
+    {
+        engine::LogCapture log;
+        engine::Engine engine;
+        engine::Window window;
+        engine::WindowSettings settings;
+        settings.VideoDriver = "offscreen";
+        settings.VSync = false;
+        settings.IconFile = file;
+        std::string error;
+        if (!window.Open(settings, error))
+            GTEST_SKIP() << "no window can open here: " << error;
+        EXPECT_TRUE(window.IsOpen());
+        std::vector<std::string> iconWarnings;
+        for (const engine::LogLine& line : log.Lines())
+        {
+            if (line.Level == engine::LogLevel::Warning && line.Text.find("icon") != std::string::npos)
+                iconWarnings.push_back(line.Text);
+        }
+        EXPECT_EQ(static_cast<int>(iconWarnings.size()), warnings) << file << (iconWarnings.empty() ? "" : ": " + iconWarnings.front());
+        if (!iconWarnings.empty())
+            EXPECT_NE(iconWarnings.front().find(file), std::string::npos) << iconWarnings.front();
+        window.Close();
+        engine::Screen::Reset();
+    }
+}
+
+// A remembered place is kept when the window fits there, moved back onto the display when the
+// window would hang off it, and given up for the centre when its display is gone.
+TEST(WindowPlace, ARememberedPlaceIsKeptOnTheDisplayOrMovedBackOntoIt)
+{
+    engine::Engine engine;
+    struct Case
+    {
+        int X, Y;
+        bool Kept;
+    };
+    SDL_InitSubSystem(SDL_INIT_VIDEO); // for the display's bounds before the window opens
+    SDL_Rect bounds{};
+    const bool known = SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 300 && bounds.h > 300;
+    if (!known)
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        GTEST_SKIP() << "no display bounds here: " << SDL_GetError();
+    }
+    const int w = 200, h = 150;
+    for (const Case c : {Case{bounds.x + 10, bounds.y + 20, true}, Case{bounds.x + bounds.w - 100, bounds.y + 20, false},
+                         Case{bounds.x + bounds.w + 5000, bounds.y, false}})
+    {
+        engine::Window window;
+        engine::WindowSettings settings;
+        settings.Width = w;
+        settings.Height = h;
+        settings.MinWidth = 1;
+        settings.MinHeight = 1;
+        settings.X = c.X;
+        settings.Y = c.Y;
+        settings.VideoDriver = "offscreen";
+        settings.VSync = false;
+        std::string error;
+        ASSERT_TRUE(window.Open(settings, error)) << error;
+        const engine::WindowSettings placed = window.Placement();
+        ASSERT_TRUE(placed.X && placed.Y);
+        if (c.Kept)
+            EXPECT_EQ(*placed.X, c.X);
+        EXPECT_GE(*placed.X, bounds.x) << c.X;
+        EXPECT_LE(*placed.X + w, bounds.x + bounds.w) << c.X << ": the whole window is on the display";
+        EXPECT_GE(*placed.Y, bounds.y);
+        window.Close();
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     engine::Screen::Reset();
 }
 

@@ -398,8 +398,11 @@ namespace engine::detail
             unsigned char* Data = nullptr;
             int Size = 0;
         };
-        std::vector<Blob> blobs;
-        std::vector<NavTileLink> tileLinks;
+        static thread_local std::vector<Blob> s_blobs;
+        static thread_local std::vector<NavTileLink> s_tileLinks;
+        std::vector<Blob>& blobs = s_blobs;
+        std::vector<NavTileLink>& tileLinks = s_tileLinks;
+        blobs.clear();
         for (const NavTileCoord coord : coords)
         {
             tileLinks.clear();

@@ -174,12 +174,30 @@ namespace engine::detail
         const rcPolyMesh& poly = *tile.PolyMesh;
         const rcPolyMeshDetail& detail = *tile.DetailMesh;
 
-        std::vector<float> linkVerts;
-        std::vector<float> linkRadii;
-        std::vector<unsigned short> linkFlags;
-        std::vector<unsigned char> linkAreas;
-        std::vector<unsigned char> linkDirections;
-        std::vector<unsigned int> linkIds;
+        // Kept per thread from one tile to the next: laying a link in play rebuilds its tiles
+        // without allocating once these have grown to the level's links.
+        struct LinkArrays
+        {
+            std::vector<float> Verts;
+            std::vector<float> Radii;
+            std::vector<unsigned short> Flags;
+            std::vector<unsigned char> Areas;
+            std::vector<unsigned char> Directions;
+            std::vector<unsigned int> Ids;
+        };
+        static thread_local LinkArrays s_links;
+        std::vector<float>& linkVerts = s_links.Verts;
+        std::vector<float>& linkRadii = s_links.Radii;
+        std::vector<unsigned short>& linkFlags = s_links.Flags;
+        std::vector<unsigned char>& linkAreas = s_links.Areas;
+        std::vector<unsigned char>& linkDirections = s_links.Directions;
+        std::vector<unsigned int>& linkIds = s_links.Ids;
+        linkVerts.clear();
+        linkRadii.clear();
+        linkFlags.clear();
+        linkAreas.clear();
+        linkDirections.clear();
+        linkIds.clear();
         for (const NavTileLink& link : links)
         {
             linkVerts.insert(linkVerts.end(), {link.Start.x, link.Start.y, link.Start.z, link.End.x, link.End.y, link.End.z});

@@ -251,9 +251,16 @@ namespace engine::detail
                                 r.GetCastShadows() ? 1.0f : 0.0f};
             return material.IsTransparent() || instance.Tint.w < 0.999f;
         };
-        auto append = [&](const Renderer& r, PrimitiveType mesh, const Matrix4& model) {
-            if (!Visible(out.ViewProjection, model))
+        auto append = [&](const Renderer& r, PrimitiveType mesh, const Matrix4& placed) {
+            if (!Visible(out.ViewProjection, placed))
                 return;
+            // A mirrored placement (a flipped zone) would turn the mesh inside out: its faces would
+            // wind the other way and the culling would keep the far side. Every built-in mesh is
+            // the same shape mirrored in its own x, so mirroring it back there draws it the right
+            // way out.
+            Matrix4 model = placed;
+            if (glm::determinant(glm::mat3(placed)) < 0.0f)
+                model[0] = -model[0];
             MeshInstance instance;
             if (look(r, model, instance))
             {

@@ -5,12 +5,13 @@
 namespace engine::detail::shaders
 {
     // Authored colours are sRGB; light adds up in linear space and the result is encoded back to
-    // sRGB, with a touch of noise below one step of 8 bits so that gradients do not band.
+    // sRGB (a gamma of 2, close to sRGB's curve and much cheaper on a software rasteriser), with a
+    // touch of noise below one step of 8 bits so that gradients do not band.
     #define SPELLSLING_COLOUR_SPACE \
-        "vec3 ToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }\n" \
-        "vec3 ToSrgb(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }\n" \
-        "float Noise(vec2 p) { return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453); }\n" \
-        "vec3 Dither(vec3 c) { return c + (Noise(gl_FragCoord.xy) + Noise(gl_FragCoord.yx + 17.0) - 1.0) / 255.0; }\n"
+        "vec3 ToLinear(vec3 c) { return c * c; }\n" \
+        "vec3 ToSrgb(vec3 c) { return sqrt(max(c, vec3(0.0))); }\n" \
+        "float Noise(vec2 p) { return fract(52.9829189 * fract(dot(p, vec2(0.06711056, 0.00583715)))); }\n" \
+        "vec3 Dither(vec3 c) { return c + (Noise(gl_FragCoord.xy) - 0.5) / 255.0; }\n"
 
     // A skinned body moves each corner by its joints (SKINNED): up to four joint matrices, weighted,
     // stand in for the instance's model matrix.
