@@ -8,13 +8,14 @@
 # into Blender's (right-handed, z up) on the way in, so that after the exporter's y-up conversion
 # and the game's mirror of x on loading, every vertex lands where it was authored.
 
-import json
 import math
 import os
-import re
 import sys
 
 import bpy
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from modelkit import euler_matrix, grid_faces, read_json, shape_point, to_blender  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(bpy.data.filepath or __file__), "..", ".."))
 if not os.path.isdir(os.path.join(ROOT, "content", "prefabs")):
@@ -24,49 +25,6 @@ SKINS = ["humanoid", "humanoid-stocky", "boss", "boss-stocky"]
 AROUND, ALONG = 10, 8
 # How far from a joint its two bones share the skin. [Units: share of the piece's thickness]
 BLEND = 1.2
-
-
-def to_blender(p):
-    x, y, z = p
-    return (-x, -z, y)
-
-
-def read_json(path):
-    text = open(path, encoding="utf-8").read()
-    text = "\n".join(line for line in text.splitlines() if not line.lstrip().startswith("//"))
-    text = re.sub(r",(\s*[\]}])", r"\1", text)
-    return json.loads(text)
-
-
-def euler_matrix(deg):
-    # Turns z, then x, then y, as the game applies Euler angles.
-    ax, ay, az = (math.radians(a) for a in deg)
-    def rx(v):
-        x, y, z = v
-        return (x, y * math.cos(ax) - z * math.sin(ax), y * math.sin(ax) + z * math.cos(ax))
-    def ry(v):
-        x, y, z = v
-        return (x * math.cos(ay) + z * math.sin(ay), y, -x * math.sin(ay) + z * math.cos(ay))
-    def rz(v):
-        x, y, z = v
-        return (x * math.cos(az) - y * math.sin(az), x * math.sin(az) + y * math.cos(az), z)
-    return lambda v: ry(rx(rz(v)))
-
-
-def shape_point(kind, u, v):
-    """A point of the unit piece (the game's primitive of that kind, rounded), u around, v along."""
-    theta = 2 * math.pi * u
-    phi = math.pi * v
-    sx, sy, sz = math.sin(phi) * math.cos(theta), -math.cos(phi), math.sin(phi) * math.sin(theta)
-    if kind == "Box":
-        # A rounded box: the sphere pushed out towards the cube's corners.
-        e = 0.35
-        f = lambda c: math.copysign(abs(c) ** e, c)
-        return (0.5 * f(sx), 0.5 * f(sy), 0.5 * f(sz))
-    if kind == "Capsule":
-        # Diameter 1, 2 tall: the sphere split at its equator and pulled apart.
-        return (0.5 * sx, 0.5 * sy + math.copysign(0.5, sy), 0.5 * sz)
-    return (0.5 * sx, 0.5 * sy, 0.5 * sz)
 
 
 def bone_tree(node, parent_pos, parent_name, out):
@@ -105,14 +63,7 @@ def build(skin):
                 p = turn(p)
                 verts.append(tuple(head[k] + offset[k] + p[k] for k in range(3)))
                 owners.append(name)
-        for j in range(ALONG):
-            for i in range(AROUND):
-                a = first + j * AROUND + i
-                b = first + j * AROUND + (i + 1) % AROUND
-                c = a + AROUND
-                d = b + AROUND
-                # Counter-clockwise seen from outside, as glTF wants its front faces.
-                faces.append((a, b, d, c))
+        faces += grid_faces(first, AROUND, ALONG)
         pieces.append((name, max(size[0], size[2])))
 
     thickness = dict(pieces)

@@ -21,22 +21,19 @@ namespace engine
         // An inactive object cannot run routines; the routine is dropped, as the engine would.
         if (!GetGameObject().ActiveInHierarchy())
             return;
-        std::string key(name);
-        Engine::Get().GetRoutines().Start(this, key.c_str(), std::move(routine));
+        Engine::Get().GetRoutines().Start(this, name, std::move(routine));
     }
 
     void Behaviour::StopRoutine(std::string_view name)
     {
-        std::string key(name);
-        Engine::Get().GetRoutines().Stop(this, key.c_str());
+        Engine::Get().GetRoutines().Stop(this, name);
     }
 
     void Behaviour::StopAllRoutines() { Engine::Get().GetRoutines().StopAll(this); }
 
     int Behaviour::RunningRoutineCount(std::string_view name) const
     {
-        std::string key(name);
-        return Engine::Get().GetRoutines().Count(this, key.c_str());
+        return Engine::Get().GetRoutines().Count(this, name);
     }
 
     void Behaviour::Invoke(std::string_view name, float delay, std::function<void()> fn)

@@ -150,7 +150,7 @@ namespace engine
 
     RoutineScheduler* RoutineScheduler::Current() { return s_current; }
 
-    int RoutineScheduler::Start(Behaviour* owner, const char* name, Routine routine)
+    int RoutineScheduler::Start(Behaviour* owner, std::string_view name, Routine routine)
     {
         if (!routine.IsValid())
             return -1;
@@ -168,7 +168,7 @@ namespace engine
         }
         Entry& e = m_impl->Entries[index];
         e.Owner = owner;
-        e.Name.assign(name ? name : "");
+        e.Name.assign(name);
         e.Root = routine.Release();
         e.Leaf = e.Root;
         e.Alive = true;
@@ -212,9 +212,9 @@ namespace engine
             root.destroy();
     }
 
-    void RoutineScheduler::Stop(const Behaviour* owner, const char* name)
+    void RoutineScheduler::Stop(const Behaviour* owner, std::string_view name)
     {
-        std::string_view wanted(name ? name : "");
+        const std::string_view wanted = name;
         for (int i = 0; i < static_cast<int>(m_impl->Entries.size()); ++i)
         {
             Entry& e = m_impl->Entries[i];
@@ -241,12 +241,12 @@ namespace engine
         }
     }
 
-    int RoutineScheduler::Count(const Behaviour* owner, const char* name) const
+    int RoutineScheduler::Count(const Behaviour* owner, std::string_view name) const
     {
         int n = 0;
         for (const Entry& e : m_impl->Entries)
         {
-            if (e.Alive && !e.StopRequested && e.Owner == owner && (!name || e.Name == name))
+            if (e.Alive && !e.StopRequested && e.Owner == owner && e.Name == name)
                 ++n;
         }
         return n;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <string_view>
 #include <utility>
 
 namespace engine
@@ -139,13 +140,13 @@ namespace engine
 
         /// Registers and runs a routine up to its first wait. Returns the entry index, or -1 when it
         /// finished at once.
-        int Start(Behaviour* owner, const char* name, Routine routine);
+        int Start(Behaviour* owner, std::string_view name, Routine routine);
         /// Stops every routine of `owner` started under `name`.
-        void Stop(const Behaviour* owner, const char* name);
+        void Stop(const Behaviour* owner, std::string_view name);
         /// Stops every routine of `owner`.
         void StopAll(const Behaviour* owner);
-        /// Number of running routines of `owner` under `name` (or all of the owner's for nullptr).
-        int Count(const Behaviour* owner, const char* name) const;
+        /// Number of running routines of `owner` under `name`.
+        int Count(const Behaviour* owner, std::string_view name) const;
 
         /// Resumes routines whose game-time, real-time or next-frame wait is over.
         void RunFrame(double gameTime, double realTime, int64_t frame);
