@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 
 namespace
@@ -68,16 +69,23 @@ TEST(AnalyticsDeliveryRun, LevelsPlayedAreDeliveredToEveryCollectorAndWhatIsLeft
     EXPECT_EQ(output.find(spellsling::test::c_DeliveryKeys.Secret), std::string::npos) << output;
 
     // The next runs send what the first wrote last (its session's end among it); a run lasts a
-    // moment only, so on a busy machine it may take a few. Headless runs play no level, so
-    // GameAnalytics gets nothing new from them and its outbox must end up empty.
+    // moment only, and on a busy machine its worker may get little of it, so runs go on until
+    // everything is there (the bound is far beyond what that takes, well inside the test's
+    // timeout). Headless runs play no level, so GameAnalytics gets nothing new from them and its
+    // outbox must end up empty.
     auto delivered = [&] {
         return spellsling::test::DeliveryFiles(data, "game_analytics").Drained() &&
                AnyContains(collectors["facebook_analytics"]->Acknowledged(), {"\"fb_level\":\"level2\""}) &&
                AnyContains(collectors["firebase_analytics"]->Acknowledged(), {"\"level_name\":\"level2\""});
     };
-    for (int run = 0; run < 10 && !delivered(); ++run)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int runs = 0;
+    while (!delivered() && std::chrono::steady_clock::now() < until)
+    {
         ASSERT_EQ(RunSpellsling("run --headless --frames 120 " + common, output), 0) << output;
-    EXPECT_TRUE(delivered());
+        ++runs;
+    }
+    EXPECT_TRUE(delivered()) << "after " << runs << " runs";
 
     auto ga = collectors["game_analytics"]->Acknowledged();
     EXPECT_TRUE(AnyContains(ga, {"user:"}));

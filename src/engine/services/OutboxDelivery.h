@@ -43,7 +43,8 @@ namespace engine
     {
     public:
         OutboxDelivery(std::filesystem::path dataFolder, CollectorSettings collector, DeliveryTuning tuning = {});
-        /// Stops the worker (a request under way is abandoned and stays unacknowledged).
+        /// Stops the worker: a request still being sent is abandoned and stays unacknowledged; one
+        /// the collector has whole gets a few seconds for its answer, which is noted.
         ~OutboxDelivery();
         OutboxDelivery(const OutboxDelivery&) = delete;
         OutboxDelivery& operator=(const OutboxDelivery&) = delete;

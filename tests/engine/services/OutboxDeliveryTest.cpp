@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 
 using engine::CollectorSettings;
 using engine::DeliveryMessages;
@@ -190,7 +192,8 @@ TEST_P(UnacknowledgedBatch, IsSentAgainAndAcknowledgedOnce)
         return number == 1 ? std::optional<LocalCollector::Answer>(failure.Answer) : std::nullopt;
     });
     engine::DeliveryTuning tuning = spellsling::test::QuickTuning();
-    tuning.Timeout = std::chrono::milliseconds(600);
+    // Long enough for every answer of a busy machine, well short of the hang.
+    tuning.Timeout = std::chrono::milliseconds(3000);
     OutboxDelivery delivery(DataFolder(), spellsling::test::CollectorFor(service, collector.Url()), tuning);
     delivery.Start();
     ASSERT_TRUE(WaitFor([&] { return files.Drained(); }));
@@ -205,7 +208,7 @@ TEST_P(UnacknowledgedBatch, IsSentAgainAndAcknowledgedOnce)
 INSTANTIATE_TEST_SUITE_P(
     Answers, UnacknowledgedBatch,
     ::testing::Combine(::testing::ValuesIn(c_Services),
-                       ::testing::Values(Unacknowledged{"Timeout", {200, "{}", std::chrono::milliseconds(2000)}},
+                       ::testing::Values(Unacknowledged{"Timeout", {200, "{}", std::chrono::milliseconds(10000)}},
                                          Unacknowledged{"ServerError", {500, "{}"}},
                                          Unacknowledged{"Busy", {429, "{}"}},
                                          Unacknowledged{"KeysRefused", {403, "{}"}})),
@@ -265,6 +268,39 @@ TEST_P(DeliveryTest, OfflineIsQuietLosesNothingAndDeliversOnceTheCollectorIsBack
     ExpectEachOnce(expected, collector.Acknowledged());
 }
 
+// A game that quits while the collector is taking a batch: the answer is waited for and noted, so
+// that the next run does not send that batch again.
+TEST_P(DeliveryTest, StopWaitsForTheAnswerToABatchTheCollectorHasAndItIsNotSentAgain)
+{
+    std::vector<std::string> expected = Write(60);
+    std::atomic<bool> taking{false};
+    // The first batch's answer comes slowly, past the moment the worker is told to stop (and past
+    // a second, so that the transfer's stop check runs while it waits).
+    CheckingCollector collector(Service(), [&](int number, const spellsling::test::CheckedRequest&) {
+        if (number == 1)
+        {
+            taking = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        }
+        return std::optional<LocalCollector::Answer>();
+    });
+    OutboxDelivery delivery(DataFolder(), spellsling::test::CollectorFor(Service(), collector.Url()),
+                            spellsling::test::QuickTuning());
+    delivery.Start();
+    ASSERT_TRUE(WaitFor([&] { return taking.load(); }));
+    delivery.Stop();
+    EXPECT_EQ(collector.Requests(), 1);
+    EXPECT_GT(delivery.Stats().Delivered, 0) << "the first batch's answer was noted";
+    EXPECT_FALSE(Files().Drained());
+
+    OutboxDelivery next(DataFolder(), spellsling::test::CollectorFor(Service(), collector.Url()),
+                        spellsling::test::QuickTuning());
+    next.Start();
+    ASSERT_TRUE(WaitFor([&] { return Files().Drained(); }));
+    next.Stop();
+    ExpectEachOnce(expected, collector.Acknowledged());
+}
+
 // ---------------------------------------------------------------------------------------------
 // A kill during delivery
 
@@ -276,6 +312,32 @@ struct KillCase
 };
 
 void PrintTo(const KillCase& c, std::ostream* out) { *out << c.Name; }
+
+/// Starts the outbox_sender program on `folder`'s outbox; its process id, or -1.
+pid_t SpawnSender(const std::filesystem::path& folder, const CollectorSettings& collector,
+                  const engine::DeliveryTuning& tuning)
+{
+    auto ms = [](std::chrono::milliseconds d) { return std::to_string(d.count()); };
+    std::vector<std::string> args{OUTBOX_SENDER,
+                                  folder.string(),
+                                  collector.Service,
+                                  collector.Url,
+                                  collector.Key,
+                                  collector.Secret,
+                                  std::to_string(tuning.BatchSize),
+                                  ms(tuning.Timeout),
+                                  ms(tuning.FirstRetry),
+                                  ms(tuning.LongestRetry),
+                                  ms(tuning.Poll)};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    if (::posix_spawn(&child, OUTBOX_SENDER, nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    return child;
+}
 
 class KilledDelivery : public spellsling::test::ServiceTest,
                        public ::testing::WithParamInterface<std::tuple<const char*, KillCase>>
@@ -303,15 +365,10 @@ TEST_P(KilledDelivery, LosesNothingAndSendsNothingTwiceOnceAcknowledged)
     tuning.Timeout = std::chrono::milliseconds(5000);
     CollectorSettings settings = spellsling::test::CollectorFor(service, collector.Url());
 
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-    {
-        OutboxDelivery sender(DataFolder(), settings, tuning);
-        sender.Start();
-        for (;;)
-            ::pause();
-    }
+    // The sender is a program of its own: a forked copy of this process would inherit the locks
+    // the collector's threads hold at that moment, held for good.
+    pid_t child = SpawnSender(DataFolder(), settings, tuning);
+    ASSERT_GT(child, 0) << "cannot start " OUTBOX_SENDER;
     bool held = WaitFor([&] { return holding.load(); });
     ::kill(child, SIGKILL);
     int status = 0;

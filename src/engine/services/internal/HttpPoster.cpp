@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <mutex>
+#include <optional>
 
 namespace engine
 {
@@ -20,9 +22,27 @@ namespace engine
             return bytes;
         }
 
-        int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+        // Once the collector has the whole body it may already have taken the records: on the
+        // way out its answer is waited for (this long at most), so that what it took is noted and
+        // not sent again by the next run. A body not yet all sent is abandoned at once.
+        constexpr std::chrono::milliseconds c_AnswerWaitOnStop{5000};
+
+        struct Transfer
         {
-            return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+            const std::atomic<bool>* Stop = nullptr;
+            std::optional<std::chrono::steady_clock::time_point> StopSeen;
+        };
+
+        int Progress(void* user, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl_off_t uploaded)
+        {
+            auto* transfer = static_cast<Transfer*>(user);
+            if (!transfer->Stop->load())
+                return 0;
+            const auto now = std::chrono::steady_clock::now();
+            if (!transfer->StopSeen)
+                transfer->StopSeen = now;
+            const bool bodySent = uploadTotal > 0 && uploaded >= uploadTotal;
+            return bodySent && now - *transfer->StopSeen < c_AnswerWaitOnStop ? 0 : 1;
         }
     }
 
@@ -67,7 +87,8 @@ namespace engine
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.Body);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&m_stop));
+        Transfer transfer{&m_stop, std::nullopt};
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
         // An "Expect: 100-continue" round trip would only slow every large batch down.
         list = curl_slist_append(list, "Expect:");
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);

@@ -24,7 +24,8 @@ namespace engine
     class HttpPoster
     {
     public:
-        /// `stop` aborts a transfer under way as soon as it turns true.
+        /// `stop` aborts a transfer under way as soon as it turns true, except that a request whose
+        /// body has all gone out gets a few seconds more for its answer.
         explicit HttpPoster(const std::atomic<bool>& stop);
         ~HttpPoster();
         HttpPoster(const HttpPoster&) = delete;

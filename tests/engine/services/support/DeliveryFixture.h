@@ -40,7 +40,8 @@ namespace spellsling::test
 
     /// A collector for one service: each request is checked, then `plan` (given the request's
     /// number, from 1) may answer in its place; otherwise a valid request is acknowledged and its
-    /// events counted, an invalid one refused with 400.
+    /// events counted, an invalid one refused with 400. It answers for as long as the test holds
+    /// it: a lifetime of its own could end before a slow machine's test does.
     class CheckingCollector
     {
     public:
@@ -49,7 +50,7 @@ namespace spellsling::test
         explicit CheckingCollector(std::string service, Plan plan = {}, int port = 0)
             : m_service(std::move(service)), m_plan(std::move(plan)),
               m_server([this](const LocalCollector::Request& r) { return Answer(r); }, 2000,
-                       std::chrono::seconds(60), port)
+                       std::chrono::hours(24), port)
         {
         }
 
@@ -121,20 +122,22 @@ namespace spellsling::test
         return {service, url, c_DeliveryKeys.Key, c_DeliveryKeys.Secret};
     }
 
-    /// Quick pacing for tests: short waits, small batches.
+    /// Quick pacing for tests: short waits, small batches. The request timeout stays long: a
+    /// collector on a busy machine that answers late would otherwise count a batch twice.
     inline engine::DeliveryTuning QuickTuning()
     {
         engine::DeliveryTuning tuning;
         tuning.BatchSize = 40;
-        tuning.Timeout = std::chrono::milliseconds(2000);
+        tuning.Timeout = std::chrono::milliseconds(10000);
         tuning.FirstRetry = std::chrono::milliseconds(40);
         tuning.LongestRetry = std::chrono::milliseconds(300);
         tuning.Poll = std::chrono::milliseconds(20);
         return tuning;
     }
 
-    /// Waits until `done` holds, up to `limit`; the final answer of `done`.
-    inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(15))
+    /// Waits until `done` holds, up to `limit` (generous: only a fault should reach it); the final
+    /// answer of `done`.
+    inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30))
     {
         auto until = std::chrono::steady_clock::now() + limit;
         while (!done())
