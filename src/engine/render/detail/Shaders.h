@@ -13,26 +13,28 @@ namespace engine::detail::shaders
         "float Noise(vec2 p) { return fract(52.9829189 * fract(dot(p, vec2(0.06711056, 0.00583715)))); }\n" \
         "vec3 Dither(vec3 c) { return c + (Noise(gl_FragCoord.xy) - 0.5) / 255.0; }\n"
 
-    // A skinned body moves each corner by its joints (SKINNED): up to four joint matrices, weighted,
-    // stand in for the instance's model matrix.
-    #define SPELLSLING_SKIN \
+    // The model matrix of a vertex: the instance's own, or for a skinned body (SKINNED) up to four
+    // joint matrices, weighted, in its stead.
+    #define SPELLSLING_MODEL_MATRIX \
+        "layout(location = 2) in vec4 aModel0;\n" \
+        "layout(location = 3) in vec4 aModel1;\n" \
+        "layout(location = 4) in vec4 aModel2;\n" \
+        "layout(location = 5) in vec4 aModel3;\n" \
         "#ifdef SKINNED\n" \
         "layout(location = 9) in uvec4 aJoints;\n" \
         "layout(location = 10) in vec4 aWeights;\n" \
         "uniform mat4 uJoints[32];\n" \
-        "mat4 SkinMatrix() { return uJoints[aJoints.x] * aWeights.x + uJoints[aJoints.y] * aWeights.y\n" \
-        "                         + uJoints[aJoints.z] * aWeights.z + uJoints[aJoints.w] * aWeights.w; }\n" \
+        "mat4 ModelMatrix() { return uJoints[aJoints.x] * aWeights.x + uJoints[aJoints.y] * aWeights.y\n" \
+        "                          + uJoints[aJoints.z] * aWeights.z + uJoints[aJoints.w] * aWeights.w; }\n" \
+        "#else\n" \
+        "mat4 ModelMatrix() { return mat4(aModel0, aModel1, aModel2, aModel3); }\n" \
         "#endif\n"
 
     // The vertex stages come without their version line: the device puts it first, with SKINNED
     // defined for the skinned variant.
-    inline constexpr const char* c_MeshVertexBody = SPELLSLING_SKIN R"(
+    inline constexpr const char* c_MeshVertexBody = SPELLSLING_MODEL_MATRIX R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aModel0;
-layout(location = 3) in vec4 aModel1;
-layout(location = 4) in vec4 aModel2;
-layout(location = 5) in vec4 aModel3;
 layout(location = 6) in vec4 aTint;
 layout(location = 7) in vec4 aEmission;
 layout(location = 8) in vec4 aSurface;
@@ -47,11 +49,7 @@ out vec2 vLocal;
 flat out vec2 vHalf;
 void main()
 {
-#ifdef SKINNED
-    mat4 model = SkinMatrix();
-#else
-    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-#endif
+    mat4 model = ModelMatrix();
     vec4 world = model * vec4(aPosition, 1.0);
     vWorld = world.xyz;
     // Inverse transpose keeps normals square to their faces under non-uniform scale.
@@ -173,12 +171,8 @@ void main()
 )";
 
     // Depth from the sun; meshes that cast no shadow are pushed out of the map.
-    inline constexpr const char* c_ShadowVertexBody = SPELLSLING_SKIN R"(
+    inline constexpr const char* c_ShadowVertexBody = SPELLSLING_MODEL_MATRIX R"(
 layout(location = 0) in vec3 aPosition;
-layout(location = 2) in vec4 aModel0;
-layout(location = 3) in vec4 aModel1;
-layout(location = 4) in vec4 aModel2;
-layout(location = 5) in vec4 aModel3;
 layout(location = 8) in vec4 aSurface;
 uniform mat4 uLightViewProjection;
 void main()
@@ -188,11 +182,7 @@ void main()
         gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
         return;
     }
-#ifdef SKINNED
-    mat4 model = SkinMatrix();
-#else
-    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-#endif
+    mat4 model = ModelMatrix();
     gl_Position = uLightViewProjection * (model * vec4(aPosition, 1.0));
 }
 )";
