@@ -149,8 +149,7 @@ namespace spellsling
                 std::fprintf(stderr, "spellsling: error: %s\n", error.c_str());
                 return false;
             }
-            // The safe area is a part of the screen: inside it, and not empty. Written so that NaN
-            // fails every test.
+            // The safe area is a part of the screen: inside it, and not empty.
             const bool inside = area.x >= 0.0f && area.y >= 0.0f && area.width > 0.0f && area.height > 0.0f &&
                                 area.x + area.width <= static_cast<float>(width) &&
                                 area.y + area.height <= static_cast<float>(height);

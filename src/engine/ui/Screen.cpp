@@ -1,6 +1,7 @@
 #include "engine/ui/Screen.h"
 
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -19,8 +20,9 @@ namespace engine
 
         bool ParseFloat(std::string_view text, float& out)
         {
+            // from_chars reads "nan" and "inf" too; neither is a place on the screen.
             auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-            return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+            return ec == std::errc() && end == text.data() + text.size() && !text.empty() && std::isfinite(out);
         }
 
         bool ParseInt(std::string_view text, int& out)

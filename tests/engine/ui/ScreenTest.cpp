@@ -146,7 +146,10 @@ INSTANTIATE_TEST_SUITE_P(Options, SafeAreaOptionTest,
                                            SafeAreaCase{"0,100,1080", false, {}},
                                            SafeAreaCase{"0,100,1080,1720,5", false, {}},
                                            SafeAreaCase{"0,100,-1080,1720", false, {}},
-                                           SafeAreaCase{"a,b,c,d", false, {}}, SafeAreaCase{"0,,1080,1720", false, {}}));
+                                           SafeAreaCase{"a,b,c,d", false, {}}, SafeAreaCase{"0,,1080,1720", false, {}},
+                                           SafeAreaCase{"nan,0,10,10", false, {}},
+                                           SafeAreaCase{"0,0,10,nan", false, {}},
+                                           SafeAreaCase{"0,0,inf,10", false, {}}));
 
 TEST_P(UrlOpenerTest, OnlyWebAddressesReachTheBackend)
 {
