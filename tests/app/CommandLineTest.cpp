@@ -575,11 +575,14 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenContent{"UnknownPoolId", "prefabs/bullets/bullet-petrificus.json", R"("m_poolId": "bullet-petrificus")",
                       R"("m_poolId": "bullet-petrify")", "\"bullet-petrify\" is not in resources/PoolIds.json"},
         BrokenContent{"UnknownParticleOfABullet", "prefabs/bullets/bullet-leviosa.json", R"("m_particles": "impact-leviosa")",
-                      R"("m_particles": "impact-levitate")", "prefabs/bullets/bullet-leviosa.json:12 at /components/2/m_particles: \"impact-levitate\" is not in resources/ParticleIds.json"},
+                      R"("m_particles": "impact-levitate")", "prefabs/bullets/bullet-leviosa.json:14 at /components/2/m_particles: \"impact-levitate\" is not in resources/ParticleIds.json"},
         BrokenContent{"UnknownParticleOfTheRegistry", "prefabs/fx/particle-registry.json", R"({"Id": "ice-explosion",)",
                       R"({"Id": "ice-explode",)", "prefabs/fx/particle-registry.json:4 at /components/"},
         BrokenContent{"UnknownHitText", "prefabs/bullets/bullet-leviosa.json", R"("m_textId": "headshot-text")",
-                      R"("m_textId": "headshot")", "\"headshot\" is not in resources/PoolIds.json"}),
+                      R"("m_textId": "headshot")", "\"headshot\" is not in resources/PoolIds.json"},
+        BrokenContent{"MissingGroundModel", "prefabs/zones/arena.json", R"({"asset": "models/ground-arena"})",
+                      R"({"asset": "models/ground-plain"})",
+                      "prefabs/zones/arena.json:17 at /children/0/children/0/components/0/m_model/asset: asset \"models/ground-plain\" not found"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 namespace
