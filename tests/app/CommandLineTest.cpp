@@ -732,6 +732,29 @@ TEST_F(CommandLineTest, RandomBotClosesTheSettingsItOpenedAndPlaysOn)
         << "the settings were never opened with this seed";
 }
 
+// Asked to, the bot opens the settings in every level (the pop-up reads its toggles from the
+// store as it opens) and closes them again, or the paused level would never end.
+TEST_F(CommandLineTest, AutoplayOpensAndClosesTheSettingsInEveryLevel)
+{
+    fs::path events = m_tmp / "events.jsonl";
+    RunResult r = RunSpellsling("autoplay --levels 2 --policy win --seed 1 --settings " + Common() + " --events '" +
+                                events.string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_NE(r.Output.find("played 2 levels: 2 won, 0 lost, 0 unfinished"), std::string::npos) << r.Output;
+    const std::string log = ReadFile(events);
+    size_t at = 0;
+    for (int level = 1; level <= 2; ++level)
+    {
+        const size_t game = log.find(R"("event":"state","state":"game")", at);
+        ASSERT_NE(game, std::string::npos) << "level " << level << " never started:\n" << log;
+        const size_t end = log.find(R"("event":"state","state":"success")", game);
+        ASSERT_NE(end, std::string::npos) << "level " << level << " never ended:\n" << log;
+        const size_t opened = log.find(R"("event":"save","key":"SoundEnabled")", game);
+        EXPECT_LT(opened, end) << "the settings were not opened in level " << level << ":\n" << log;
+        at = end;
+    }
+}
+
 // The input-script example of the README, as it stands there, does what it says: it opens the game
 // from the menu, then the settings pop-up (which reads its toggles from the store as it opens).
 TEST_F(CommandLineTest, ReadmeInputScriptExampleOpensTheGameThenTheSettings)
