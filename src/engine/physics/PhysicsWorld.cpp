@@ -751,6 +751,8 @@ namespace engine
             DestroyBody(*it);
         impl.ScratchInside.reserve(static_cast<size_t>(solids));
         impl.ScratchColliders.reserve(static_cast<size_t>(solids));
+        // The static tree's ray walk starts with a stack of this size.
+        impl.RayStack.reserve(btDbvt::DOUBLE_STACKSIZE);
         impl.Events.reserve(static_cast<size_t>(2 * solids));
     }
 
