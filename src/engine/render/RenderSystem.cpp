@@ -162,6 +162,8 @@ namespace engine
             }
             for (Camera* camera : ScreenCameras)
                 DrawCamera(*camera, width, height);
+            if (Device)
+                Device->ResolveBound();
             if (auto* ui = Engine::Get().FindSystem<UISystem>())
             {
                 const auto& list = ui->DrawList();

@@ -14,7 +14,8 @@ namespace engine::detail::shaders
         "vec3 Dither(vec3 c) { return c + (Noise(gl_FragCoord.xy) - 0.5) / 255.0; }\n"
 
     // The model matrix of a vertex: the instance's own, or for a skinned body (SKINNED) up to four
-    // joint matrices, weighted, in its stead.
+    // joint matrices, weighted, in its stead. A model's corners (SKINNED or MODEL_MESH) are in the
+    // model's own metres, a primitive's in a unit mesh that the matrix scales.
     #define SPELLSLING_MODEL_MATRIX \
         "layout(location = 2) in vec4 aModel0;\n" \
         "layout(location = 3) in vec4 aModel1;\n" \
@@ -52,12 +53,19 @@ void main()
     mat4 model = ModelMatrix();
     vec4 world = model * vec4(aPosition, 1.0);
     vWorld = world.xyz;
-    // Inverse transpose keeps normals square to their faces under non-uniform scale.
-    vNormal = transpose(inverse(mat3(model))) * aNormal;
+    // Inverse transpose keeps normals square to their faces under non-uniform scale; the matrix of
+    // cofactors is it times the determinant, whose size the fragment's normalising drops.
+    mat3 m = mat3(model);
+    mat3 cofactors = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+    vNormal = cofactors * aNormal * sign(dot(m[0], cofactors[0]));
     vTint = aTint;
     vEmission = aEmission;
     vSurface = aSurface;
+#if defined(SKINNED) || defined(MODEL_MESH)
+    vec2 size = vec2(1.0);
+#else
     vec2 size = vec2(length(aModel0.xyz), length(aModel2.xyz));
+#endif
     vLocal = aPosition.xz * size;
     vHalf = size * 0.5;
     gl_Position = uViewProjection * world;
