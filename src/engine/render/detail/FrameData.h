@@ -60,6 +60,8 @@ namespace engine::detail
         int FirstJoint = 0;
         int JointCount = 0;
         bool Transparent = false;
+        /// Placed mirrored (a flipped zone's ground): its faces wind the other way round.
+        bool Mirrored = false;
         MeshInstance Instance;
     };
 
@@ -68,6 +70,8 @@ namespace engine::detail
     struct RigidDraw
     {
         std::shared_ptr<Model> Mesh;
+        /// Placed mirrored: its faces wind the other way round.
+        bool Mirrored = false;
         MeshInstance Instance;
     };
 

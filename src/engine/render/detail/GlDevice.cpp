@@ -100,12 +100,9 @@ namespace engine::detail
             return true;
         const std::string plain = "#version 330 core\n";
         const std::string skinned = "#version 330 core\n#define SKINNED 1\n";
-        const std::string model = "#version 330 core\n#define MODEL_MESH 1\n";
         if (!LinkProgram((plain + shaders::c_MeshVertexBody).c_str(), shaders::c_MeshFragment, "mesh", m_meshProgram, error) ||
             !LinkProgram((skinned + shaders::c_MeshVertexBody).c_str(), shaders::c_MeshFragment, "skinned mesh",
                          m_skinnedProgram, error) ||
-            !LinkProgram((model + shaders::c_MeshVertexBody).c_str(), shaders::c_MeshFragment, "model mesh", m_modelProgram,
-                         error) ||
             !LinkProgram((plain + shaders::c_ShadowVertexBody).c_str(), shaders::c_ShadowFragment, "shadow", m_shadowProgram,
                          error) ||
             !LinkProgram((skinned + shaders::c_ShadowVertexBody).c_str(), shaders::c_ShadowFragment, "skinned shadow",
@@ -287,13 +284,13 @@ namespace engine::detail
         if (m_displayAtlasTexture)
             glDeleteTextures(1, &m_displayAtlasTexture);
         m_displayAtlasTexture = 0;
-        for (GLuint program : {m_meshProgram, m_modelProgram, m_skinnedProgram, m_shadowProgram, m_skinnedShadowProgram, m_skyProgram,
+        for (GLuint program : {m_meshProgram, m_skinnedProgram, m_shadowProgram, m_skinnedShadowProgram, m_skyProgram,
                                m_particleProgram, m_overlayProgram})
         {
             if (program)
                 glDeleteProgram(program);
         }
-        m_shadowProgram = m_skinnedProgram = m_skinnedShadowProgram = m_modelProgram = 0;
+        m_shadowProgram = m_skinnedProgram = m_skinnedShadowProgram = 0;
         m_meshProgram = m_skyProgram = m_particleProgram = m_overlayProgram = 0;
         m_emptyVao = m_particleVao = m_overlayVao = 0;
         m_instanceBuffer = m_particleQuad = m_particleBuffer = m_overlayBuffer = m_atlasTexture = 0;
@@ -604,11 +601,7 @@ namespace engine::detail
             // Uploaded before the shadow pass.
             UseMeshProgram(m_meshProgram, frame);
             DrawOpaqueKinds(frame, false, stats);
-            if (!frame.Rigid.empty())
-            {
-                UseMeshProgram(m_modelProgram, frame);
-                DrawRigid(frame, false, stats);
-            }
+            DrawRigid(frame, false, stats);
             stats.MeshInstances += opaque;
         }
         glDisable(GL_CULL_FACE);
@@ -701,8 +694,9 @@ namespace engine::detail
         while (i < frame.Rigid.size())
         {
             const std::shared_ptr<Model>& mesh = frame.Rigid[i].Mesh;
+            const bool mirrored = frame.Rigid[i].Mirrored;
             size_t end = i + 1;
-            while (end < frame.Rigid.size() && frame.Rigid[end].Mesh == mesh)
+            while (end < frame.Rigid.size() && frame.Rigid[end].Mesh == mesh && frame.Rigid[end].Mirrored == mirrored)
                 ++end;
             const size_t count = shadowCasters ? CasterCount(&frame.Rigid[i].Instance, end - i, sizeof(RigidDraw)) : end - i;
             if (count > 0)
@@ -710,7 +704,11 @@ namespace engine::detail
                 ModelBuffers& buffers = BuffersFor(mesh);
                 glBindVertexArray(buffers.Vao);
                 BindInstanceAttributes((first + i) * sizeof(MeshInstance));
+                if (mirrored)
+                    glFrontFace(GL_CCW);
                 glDrawElementsInstanced(GL_TRIANGLES, buffers.Count, buffers.IndexType, nullptr, static_cast<GLsizei>(count));
+                if (mirrored)
+                    glFrontFace(GL_CW);
                 ++stats.DrawCalls;
             }
             i = end;
@@ -825,7 +823,11 @@ namespace engine::detail
             glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, Offset(at + offsetof(MeshInstance, Emission)));
             glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, Offset(at + offsetof(MeshInstance, Surface)));
             glUniformMatrix4fv(joints, draw.JointCount, GL_FALSE, glm::value_ptr(frame.SkinJoints[static_cast<size_t>(draw.FirstJoint)]));
+            if (draw.Mirrored)
+                glFrontFace(GL_CCW);
             glDrawElementsInstanced(GL_TRIANGLES, buffers.Count, buffers.IndexType, nullptr, 1);
+            if (draw.Mirrored)
+                glFrontFace(GL_CW);
             ++stats.DrawCalls;
             if (!shadowCasters)
             {

@@ -149,8 +149,6 @@ namespace engine::detail
         Target& TargetFor(const RenderTexture& texture);
 
         uint32_t m_meshProgram = 0;
-        // Primitive meshes' program for a model's corners (its own frame gives the pattern's place).
-        uint32_t m_modelProgram = 0;
         uint32_t m_shadowProgram = 0;
         uint32_t m_skinnedProgram = 0;
         uint32_t m_skinnedShadowProgram = 0;

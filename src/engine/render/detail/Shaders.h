@@ -14,8 +14,7 @@ namespace engine::detail::shaders
         "vec3 Dither(vec3 c) { return c + (Noise(gl_FragCoord.xy) - 0.5) / 255.0; }\n"
 
     // The model matrix of a vertex: the instance's own, or for a skinned body (SKINNED) up to four
-    // joint matrices, weighted, in its stead. A model's corners (SKINNED or MODEL_MESH) are in the
-    // model's own metres, a primitive's in a unit mesh that the matrix scales.
+    // joint matrices, weighted, in its stead.
     #define SPELLSLING_MODEL_MATRIX \
         "layout(location = 2) in vec4 aModel0;\n" \
         "layout(location = 3) in vec4 aModel1;\n" \
@@ -61,11 +60,7 @@ void main()
     vTint = aTint;
     vEmission = aEmission;
     vSurface = aSurface;
-#if defined(SKINNED) || defined(MODEL_MESH)
-    vec2 size = vec2(1.0);
-#else
     vec2 size = vec2(length(aModel0.xyz), length(aModel2.xyz));
-#endif
     vLocal = aPosition.xz * size;
     vHalf = size * 0.5;
     gl_Position = uViewProjection * world;
