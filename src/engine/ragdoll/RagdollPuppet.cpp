@@ -440,6 +440,13 @@ namespace engine
         const Vector3 gravityStep = world.GetGravity() * dt;
         const float linearCap = weight * m_maxMuscleAcceleration * dt;
         const float angularCap = weight * m_maxMuscleAngularAcceleration * dt;
+        // The parts' components and transforms lie apart on the heap: all their loads at once.
+        for (const Muscle& muscle : m_muscles)
+            if (muscle.LiveBody)
+            {
+                Rigidbody::Prefetch(muscle.LiveBody);
+                Transform::Prefetch(muscle.Part);
+            }
         for (Muscle& muscle : m_muscles)
         {
             // A part whose bone went keeps reaching for the bone's last pose.
