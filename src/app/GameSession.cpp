@@ -460,6 +460,7 @@ namespace spellsling
         if (int status = Boot())
             return status;
         AutoplayBot bot(*policy, m_options.Levels, m_options.Seed.value_or(0x5EEDu));
+        bot.SetVisitSettings(m_options.VisitSettings);
         // The first frame enters the menu; the bot listens from then on.
         m_engine->RunFrames(1);
         bot.Attach();
