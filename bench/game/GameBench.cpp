@@ -30,6 +30,7 @@
 #include "engine/render/Png.h"
 
 #include "AllocationCounter.h"
+#include "AutoplayOptions.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,6 +95,9 @@ namespace
         for (const engine::Ref<Zone>& zone : levels->Zones())
             if (zone)
                 roots.push_back(&zone->GetGameObject());
+        // The level's own bake, begun on its threads as the level was assembled, is let finish
+        // first, so that the bake timed here is the whole bake and nothing else.
+        (void)engine::NavigationSystem::Get().FinishBake();
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = ThreadMs();
         const bool ok = engine::NavigationSystem::Get().BakeFromColliders(roots, engine::LayerMask::GetMask("Ground")).Ok;
@@ -117,13 +121,7 @@ namespace
         for (auto _ : state)
         {
             std::filesystem::remove_all(dataDir);
-            spellsling::Options options = BaseOptions();
-            options.Command = "autoplay";
-            options.Levels = levels;
-            options.Policy = policy;
-            options.Seed = 7;
-            options.DataDir = dataDir.string();
-            spellsling::GameSession session(options);
+            spellsling::GameSession session(spellsling::testkit::AutoplayOptions(levels, policy, dataDir));
             std::string before;
             session.SetFrameObserver([&](bool frameDone) {
                 const auto* states = Vexa::Core::StateManager::Instance();
