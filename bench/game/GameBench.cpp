@@ -30,18 +30,19 @@
 #include "engine/render/Png.h"
 
 #include "AllocationCounter.h"
-#include "AutoplayOptions.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <vector>
 #include <string>
 
+#include <dlfcn.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -106,38 +107,176 @@ namespace
         return ok ? ms : -1.0;
     }
 
+    /// Where recorded allocations came from: each stack's functions (with file and line where the
+    /// program has them, through addr2line), callee first.
+    std::vector<std::vector<std::string>> Symbolize()
+    {
+        const int count = AllocationCounter::RecordCount();
+        // Addresses grouped by the file they lie in, as offsets into it.
+        std::map<std::string, std::map<uintptr_t, std::string>> byFile;
+        std::vector<std::vector<std::pair<std::string, uintptr_t>>> stacks(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+        {
+            const AllocationCounter::Record& record = AllocationCounter::RecordAt(i);
+            for (int f = 1; f < record.Depth; ++f)
+            {
+                Dl_info info{};
+                const auto address = reinterpret_cast<uintptr_t>(record.Frames[f]) - 1;
+                if (!dladdr(record.Frames[f], &info) || !info.dli_fname)
+                    continue;
+                const uintptr_t offset = address - reinterpret_cast<uintptr_t>(info.dli_fbase);
+                std::string file = info.dli_fname;
+                if (file.empty() || file.find('/') == std::string::npos)
+                {
+                    char self[4096];
+                    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+                    file = n > 0 ? std::string(self, static_cast<size_t>(n)) : file;
+                }
+                byFile[file][offset] = info.dli_sname ? info.dli_sname : "";
+                stacks[static_cast<size_t>(i)].emplace_back(file, offset);
+            }
+        }
+        for (auto& [file, offsets] : byFile)
+        {
+            std::string command = "addr2line -f -C -e '" + file + "'";
+            for (const auto& [offset, name] : offsets)
+            {
+                char hex[32];
+                std::snprintf(hex, sizeof hex, " 0x%lx", static_cast<unsigned long>(offset));
+                command += hex;
+            }
+            command += " 2>/dev/null";
+            FILE* pipe = ::popen(command.c_str(), "r");
+            char line[4096];
+            for (auto& [offset, name] : offsets)
+            {
+                if (!pipe || !std::fgets(line, sizeof line, pipe))
+                    break;
+                std::string function(line);
+                function.erase(function.find_last_not_of('\n') + 1);
+                if (!std::fgets(line, sizeof line, pipe))
+                    break;
+                std::string where(line);
+                where.erase(where.find_last_not_of('\n') + 1);
+                where = where.substr(where.find_last_of('/') + 1);
+                if (function != "??")
+                    name = function.substr(0, 100) + (where.rfind("??", 0) == 0 ? "" : " (" + where + ")");
+            }
+            if (pipe)
+                ::pclose(pipe);
+        }
+        std::vector<std::vector<std::string>> named(stacks.size());
+        for (size_t i = 0; i < stacks.size(); ++i)
+            for (const auto& [file, offset] : stacks[i])
+            {
+                const std::string& name = byFile[file][offset];
+                named[i].push_back(name.empty() ? file.substr(file.find_last_of('/') + 1) : name);
+            }
+        return named;
+    }
+
+    /// The sources of the allocations recorded, most frequent first, each with its count and the
+    /// states of the frames it came up in.
+    void PrintSources(const std::map<int, std::string>& frameStates)
+    {
+        const std::vector<std::vector<std::string>> stacks = Symbolize();
+        std::map<std::string, std::pair<long, std::map<std::string, long>>> sources;
+        for (size_t i = 0; i < stacks.size(); ++i)
+        {
+            std::string key;
+            int kept = 0;
+            for (const std::string& name : stacks[i])
+            {
+                // The allocator's own frames and the standard library's insides say nothing.
+                if (name.rfind("std::", 0) == 0 || name.rfind("__gnu_cxx", 0) == 0 || name.rfind("operator new", 0) == 0 ||
+                    name.find("Allocat") != std::string::npos || name.rfind("btAligned", 0) == 0 ||
+                    name.find(".so") != std::string::npos)
+                    continue;
+                key += (kept ? "\n      < " : "") + name;
+                if (++kept == 5)
+                    break;
+            }
+            auto& [count, states] = sources[key];
+            ++count;
+            const auto state = frameStates.find(AllocationCounter::RecordAt(static_cast<int>(i)).Tag);
+            ++states[state == frameStates.end() ? "?" : state->second];
+        }
+        std::vector<std::pair<long, std::string>> order;
+        for (const auto& [key, entry] : sources)
+            order.emplace_back(entry.first, key);
+        std::sort(order.rbegin(), order.rend());
+        std::fprintf(stderr, "allocations in play, by source (%ld more not recorded):\n", AllocationCounter::RecordsLost());
+        for (const auto& [count, key] : order)
+        {
+            std::string states;
+            for (const auto& [name, n] : sources[key].second)
+                states += (states.empty() ? "" : ", ") + name + " " + std::to_string(n);
+            std::fprintf(stderr, "%6ld  [%s]\n      %s\n", count, states.c_str(), key.c_str());
+        }
+    }
+
+    /// Plays whole levels with the bot, which also opens and closes the settings in every level,
+    /// and counts the allocations of every frame: the menu, the game, the success and failure
+    /// screens, the pop-up. The frame that assembles a level is counted apart.
     void PlayLevels(benchmark::State& state, const char* policy, bool bakes = false)
     {
         const int levels = static_cast<int>(state.range(0));
+        const uint64_t seed = state.range(1) > 0 ? static_cast<uint64_t>(state.range(1)) : 7u;
         const std::filesystem::path dataDir
             = std::filesystem::temp_directory_path() / ("spellsling-alloc-bench-" + std::to_string(::getpid()));
         const bool trace = std::getenv("SPELLSLING_ALLOC_TRACE") != nullptr;
         Tally assembly;
         Tally play;
         std::map<std::string, Tally> byState;
+        std::map<int, std::string> frameStates;
+        int worstFrame = -1;
+        std::string worstState;
         std::vector<double> bakeMs;
         std::vector<double> bakeCpuMs;
         int status = 0;
+        AllocationCounter::ClearRecords();
         for (auto _ : state)
         {
             std::filesystem::remove_all(dataDir);
-            spellsling::GameSession session(spellsling::testkit::AutoplayOptions(levels, policy, dataDir));
+            spellsling::Options options = BaseOptions();
+            options.Command = "autoplay";
+            options.Levels = levels;
+            options.Policy = policy;
+            options.Seed = seed;
+            options.VisitSettings = !bakes;
+            options.DataDir = dataDir.string();
+            spellsling::GameSession session(options);
             std::string before;
+            int frame = 0;
+            int recordsBefore = 0;
+            long lostBefore = 0;
             session.SetFrameObserver([&](bool frameDone) {
                 const auto* states = Vexa::Core::StateManager::Instance();
                 const std::string& now = states ? states->CurrentState() : std::string();
                 if (!frameDone)
                 {
                     before = now;
-                    AllocationCounter::SetTrace(trace && before == "game");
+                    ++frame;
+                    AllocationCounter::SetTrace(trace);
+                    AllocationCounter::SetRecord(true, frame);
+                    recordsBefore = AllocationCounter::RecordCount();
+                    lostBefore = AllocationCounter::RecordsLost();
                     AllocationCounter::Start();
                     return;
                 }
                 const long n = AllocationCounter::Stop();
                 AllocationCounter::SetTrace(false);
-                if (now == "menu" && before != "menu")
+                AllocationCounter::SetRecord(false);
+                const bool assembles = now == "menu" && before != "menu";
+                const std::string label = before == now ? now : before + ">" + now;
+                if (trace && n > 0)
+                    std::fprintf(stderr, "== frame %d (%s): %ld allocations%s\n", frame, label.c_str(), n,
+                                 assembles ? ", the level's assembly" : "");
+                if (assembles)
                 {
+                    // Its stacks are not sources of allocations in play.
                     assembly.Add(n);
+                    AllocationCounter::RewindRecords(recordsBefore, lostBefore);
                     if (bakes)
                     {
                         double cpuMs = 0.0;
@@ -146,8 +285,15 @@ namespace
                     }
                     return;
                 }
+                if (n > play.Most)
+                {
+                    worstFrame = frame;
+                    worstState = label;
+                }
                 play.Add(n);
-                byState[before == now ? now : before + ">" + now].Add(n);
+                byState[label].Add(n);
+                if (n > 0)
+                    frameStates[frame] = label;
             });
             status = session.Run();
         }
@@ -176,8 +322,23 @@ namespace
             state.counters["bake_cpu_ms_worst"] = bakeCpuMs.back();
         }
         for (const auto& [name, tally] : byState)
+        {
+            state.counters["frames_in_" + name] = static_cast<double>(tally.Frames);
             if (tally.Allocations > 0)
                 state.counters["allocs_in_" + name] = static_cast<double>(tally.Allocations);
+        }
+        if (!bakes)
+        {
+            std::fprintf(stderr, "%d levels, policy %s, seed %llu: %ld allocations in %ld frames of play; the worst frame",
+                         levels, policy, static_cast<unsigned long long>(seed), play.Allocations, play.Frames);
+            if (worstFrame >= 0 && play.Most > 0)
+                std::fprintf(stderr, " (%d, %s) made %ld\n", worstFrame, worstState.c_str(), play.Most);
+            else
+                std::fprintf(stderr, " made none\n");
+            if (play.Allocations > 0)
+                PrintSources(frameStates);
+        }
+        AllocationCounter::ClearRecords();
     }
 
     int Shoot(const std::filesystem::path& out, const std::filesystem::path& dataDir)
@@ -234,14 +395,15 @@ namespace
     }
     BENCHMARK(BM_PngEncodeOfTheShot)->Unit(benchmark::kMillisecond);
 
+    // Levels played, seed of the run.
     void BM_GameFramesWinning(benchmark::State& state) { PlayLevels(state, "win"); }
-    BENCHMARK(BM_GameFramesWinning)->Arg(6)->Iterations(1)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_GameFramesWinning)->Args({6, 7})->Args({6, 21})->Args({4, 1234})->Iterations(1)->Unit(benchmark::kMillisecond);
 
     void BM_LevelBakes(benchmark::State& state) { PlayLevels(state, "win", true); }
-    BENCHMARK(BM_LevelBakes)->Arg(31)->Iterations(1)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_LevelBakes)->Args({31, 7})->Iterations(1)->Unit(benchmark::kMillisecond);
 
     void BM_GameFramesLosing(benchmark::State& state) { PlayLevels(state, "lose"); }
-    BENCHMARK(BM_GameFramesLosing)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_GameFramesLosing)->Args({3, 7})->Args({3, 21})->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK_MAIN();

@@ -10,108 +10,12 @@ import math
 import os
 import sys
 
-import bpy
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from modelkit import euler_matrix, grid_faces, read_json, shape_point, to_blender  # noqa: E402
+from modelkit import Builder, bone_place, find, read_json, renderer_of  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 if not os.path.isdir(os.path.join(ROOT, "content", "prefabs")):
     ROOT = os.getcwd()
-
-
-def find(node, name):
-    if node.get("name") == name:
-        return node
-    for child in node.get("children", []):
-        found = find(child, name)
-        if found:
-            return found
-    return None
-
-
-def renderer_of(node):
-    return next(c for c in node["components"] if c["type"] == "SkinnedMeshRenderer")
-
-
-def bone_place(root, path):
-    """The position and turn of the bone at `path` below `root`, in root's space."""
-    node, pos, turns = root, (0.0, 0.0, 0.0), []
-    for name in [p for p in path.split("/") if p]:
-        node = next(c for c in node.get("children", []) if c["name"] == name)
-        local = node.get("position", [0, 0, 0])
-        for t in reversed(turns):
-            local = t(local)
-        pos = tuple(pos[k] + local[k] for k in range(3))
-        turns.append(euler_matrix(node.get("rotation", [0, 0, 0])))
-    def place(p):
-        for t in reversed(turns):
-            p = t(p)
-        return tuple(pos[k] + p[k] for k in range(3))
-    return place
-
-
-class Builder:
-    def __init__(self):
-        self.verts, self.faces = [], []
-
-    def piece(self, kind, size, offset, rotation, place, around, along, roundness=0.35, bump=None):
-        turn = euler_matrix(rotation)
-        first = len(self.verts)
-        for j in range(along + 1):
-            for i in range(around):
-                p = shape_point(kind, i / around, j / along, roundness)
-                if bump:
-                    s = bump(i, j, around, along)
-                    p = (p[0] * s, p[1] * s, p[2] * s)
-                p = (p[0] * size[0], p[1] * size[1], p[2] * size[2])
-                p = turn(p)
-                self.verts.append(place(tuple(offset[k] + p[k] for k in range(3))))
-        self.faces += grid_faces(first, around, along)
-
-    def lathe(self, profile, size, place, around):
-        """A turned piece: `profile` (radius, height) from the bottom's centre to the top's, in
-        units of `size`, swept around y."""
-        first = len(self.verts)
-        for r, y in profile:
-            for i in range(around):
-                theta = 2 * math.pi * i / around
-                p = (r * math.cos(theta) * size[0], y * size[1], r * math.sin(theta) * size[2])
-                self.verts.append(place(p))
-        self.faces += grid_faces(first, around, len(profile) - 1)
-
-    def box(self, centre, half, place):
-        """A plain box, its faces wound as grid_faces winds them."""
-        first = len(self.verts)
-        for n in range(8):
-            corner = [centre[k] + (half[k] if (n >> k) & 1 else -half[k]) for k in range(3)]
-            self.verts.append(place(tuple(corner)))
-        for axis in range(3):
-            for side in (0, 1):
-                ring = [n for n in range(8) if ((n >> axis) & 1) == side]
-                a, b, c, d = ring[0], ring[1], ring[3], ring[2]
-                quad = [first + a, first + b, first + c, first + d]
-                pa, pb, pc = (self.verts[q] for q in quad[:3])
-                u = [pb[k] - pa[k] for k in range(3)]
-                v = [pc[k] - pa[k] for k in range(3)]
-                n = (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])
-                out = sum(n[k] * (self.verts[quad[0]][k] - place(tuple(centre))[k]) for k in range(3))
-                # grid_faces' quads turn the other way round their outward normal.
-                self.faces.append(tuple(quad) if out < 0 else tuple(reversed(quad)))
-
-    def write(self, name, smooth):
-        bpy.ops.wm.read_factory_settings(use_empty=True)
-        mesh = bpy.data.meshes.new(name)
-        mesh.from_pydata([to_blender(v) for v in self.verts], [], self.faces)
-        mesh.update()
-        for poly in mesh.polygons:
-            poly.use_smooth = smooth
-        body = bpy.data.objects.new(name, mesh)
-        bpy.context.scene.collection.objects.link(body)
-        out = os.path.join(ROOT, "content", "models", name + ".glb")
-        bpy.ops.export_scene.gltf(filepath=out, export_format="GLB", export_skins=False, export_animations=False,
-                                  export_yup=True, export_apply=False, export_materials="NONE")
-        print("wrote", out, len(self.verts), "vertices", len(self.faces), "faces")
 
 
 def build_part(node, name, fingers=False):

@@ -126,6 +126,7 @@ namespace spellsling
             m_levelStartFrame = m_frame;
             m_target = nullptr;
             m_skipped.clear();
+            m_settingsVisited = false;
             // Enemies need a moment to start walking; the first throw can wait a few frames.
             m_nextActionFrame = m_frame + c_ThrowInterval;
         }
@@ -197,14 +198,27 @@ namespace spellsling
         if (m_frame < m_nextActionFrame)
             return;
 
-        // A random press may have opened the settings, in play or just as the level ended: the
-        // bot closes them again, as a player would, rather than leave the game paused for good.
-        if (m_policy == AutoplayPolicy::Random)
+        // A random press may have opened the settings, in play or just as the level ended, or the
+        // bot opened them itself: it closes them again, as a player would, rather than leave the
+        // game paused for good.
+        if (m_policy == AutoplayPolicy::Random || m_visitSettings)
         {
             if (engine::Vector2 close; FindButton("CloseButton", close))
             {
                 m_nextActionFrame = m_frame + c_ThrowInterval;
                 Press(close);
+                return;
+            }
+        }
+
+        if (m_visitSettings && m_state == "game" && !m_settingsVisited &&
+            m_frame - m_levelStartFrame >= c_SettingsVisitFrame)
+        {
+            if (engine::Vector2 settings; FindButton("SettingsButton", settings))
+            {
+                m_settingsVisited = true;
+                m_nextActionFrame = m_frame + c_ScreenSettleFrames;
+                Press(settings);
                 return;
             }
         }

@@ -60,6 +60,8 @@ namespace spellsling
         static constexpr int c_ThrowsPerTarget = 6;
         /// Frames the bot waits for the last level's screen to come up. [Default: 10 s at 60 fps]
         static constexpr int c_ScreenPatienceFrames = 10 * 60;
+        /// When, in a level, the bot opens the settings if it is asked to. [Default: 1 s at 60 fps]
+        static constexpr int c_SettingsVisitFrame = 60;
 
         AutoplayBot(AutoplayPolicy policy, int levels, uint64_t seed);
         ~AutoplayBot();
@@ -68,6 +70,8 @@ namespace spellsling
 
         /// Listens to the running scene's state changes and enemy deaths.
         void Attach();
+        /// Opens the settings once in every level, a little after it starts, and closes them again.
+        void SetVisitSettings(bool visit) { m_visitSettings = visit; }
         /// Looks at the game and queues this frame's pointer input; call before every frame.
         void Tick();
         /// True once every level asked for has ended and its screen is up (or the bot gave up on one).
@@ -113,6 +117,9 @@ namespace spellsling
         /// Enemies the bot gave up on; it comes back to them when no other is left.
         std::vector<engine::Ref<Enemy>> m_skipped;
         bool m_gaveUp = false;
+        bool m_visitSettings = false;
+        /// The settings were opened in the level being played.
+        bool m_settingsVisited = false;
         /// Every level is played and the last one's screen is up.
         bool m_finished = false;
         int m_levelEndFrame = 0;

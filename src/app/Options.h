@@ -26,6 +26,7 @@ namespace spellsling
         // autoplay
         int Levels = 1;
         std::string Policy = "win";
+        bool VisitSettings = false;   // open and close the settings once in every level
         std::string ScriptFile;
         // shot / icons
         std::string State = "menu";

@@ -98,6 +98,7 @@ namespace spellsling
         autoplay->add_option("--levels", o.Levels, "Number of levels to play")->check(CLI::Range(1, c_MaxLevels));
         autoplay->add_option("--policy", o.Policy, "win, lose or random")
             ->check(CLI::IsMember({"win", "lose", "random"}));
+        autoplay->add_flag("--settings", o.VisitSettings, "Open and close the settings once in every level");
         autoplay->add_option("--script", o.ScriptFile, "Input script to replay")->check(CLI::ExistingFile);
         CLI::App* shot = app.add_subcommand("shot", "Render one screen offscreen to a PNG file");
         shot->add_option("--state", o.State, "menu, game, success or failed")

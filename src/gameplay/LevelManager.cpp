@@ -9,6 +9,7 @@
 #include "engine/nav/NavMeshLink.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/physics/LayerMask.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/SkyMaterial.h"
 #include "engine/scene/Engine.h"
@@ -108,6 +109,8 @@ void LevelManager::SetupLevel()
     m_currentZone = 0;
     SetupDecor();
     BakeNavMesh();
+    // Room, made now, for everything the level's play will put in the simulation.
+    engine::Physics::ReserveForPlay();
     OnLevelBuilt.Invoke();
 }
 

@@ -575,11 +575,14 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenContent{"UnknownPoolId", "prefabs/bullets/bullet-petrificus.json", R"("m_poolId": "bullet-petrificus")",
                       R"("m_poolId": "bullet-petrify")", "\"bullet-petrify\" is not in resources/PoolIds.json"},
         BrokenContent{"UnknownParticleOfABullet", "prefabs/bullets/bullet-leviosa.json", R"("m_particles": "impact-leviosa")",
-                      R"("m_particles": "impact-levitate")", "prefabs/bullets/bullet-leviosa.json:12 at /components/2/m_particles: \"impact-levitate\" is not in resources/ParticleIds.json"},
+                      R"("m_particles": "impact-levitate")", "prefabs/bullets/bullet-leviosa.json:14 at /components/2/m_particles: \"impact-levitate\" is not in resources/ParticleIds.json"},
         BrokenContent{"UnknownParticleOfTheRegistry", "prefabs/fx/particle-registry.json", R"({"Id": "ice-explosion",)",
                       R"({"Id": "ice-explode",)", "prefabs/fx/particle-registry.json:4 at /components/"},
         BrokenContent{"UnknownHitText", "prefabs/bullets/bullet-leviosa.json", R"("m_textId": "headshot-text")",
-                      R"("m_textId": "headshot")", "\"headshot\" is not in resources/PoolIds.json"}),
+                      R"("m_textId": "headshot")", "\"headshot\" is not in resources/PoolIds.json"},
+        BrokenContent{"MissingGroundModel", "prefabs/zones/arena.json", R"({"asset": "models/ground-arena"})",
+                      R"({"asset": "models/ground-plain"})",
+                      "prefabs/zones/arena.json:17 at /children/0/children/0/components/0/m_model/asset: asset \"models/ground-plain\" not found"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 namespace
@@ -727,6 +730,29 @@ TEST_F(CommandLineTest, RandomBotClosesTheSettingsItOpenedAndPlaysOn)
     ASSERT_NE(game, std::string::npos);
     EXPECT_NE(log.find(R"("event":"save","key":"HapticsEnabled")", game), std::string::npos)
         << "the settings were never opened with this seed";
+}
+
+// Asked to, the bot opens the settings in every level (the pop-up reads its toggles from the
+// store as it opens) and closes them again, or the paused level would never end.
+TEST_F(CommandLineTest, AutoplayOpensAndClosesTheSettingsInEveryLevel)
+{
+    fs::path events = m_tmp / "events.jsonl";
+    RunResult r = RunSpellsling("autoplay --levels 2 --policy win --seed 1 --settings " + Common() + " --events '" +
+                                events.string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_NE(r.Output.find("played 2 levels: 2 won, 0 lost, 0 unfinished"), std::string::npos) << r.Output;
+    const std::string log = ReadFile(events);
+    size_t at = 0;
+    for (int level = 1; level <= 2; ++level)
+    {
+        const size_t game = log.find(R"("event":"state","state":"game")", at);
+        ASSERT_NE(game, std::string::npos) << "level " << level << " never started:\n" << log;
+        const size_t end = log.find(R"("event":"state","state":"success")", game);
+        ASSERT_NE(end, std::string::npos) << "level " << level << " never ended:\n" << log;
+        const size_t opened = log.find(R"("event":"save","key":"SoundEnabled")", game);
+        EXPECT_LT(opened, end) << "the settings were not opened in level " << level << ":\n" << log;
+        at = end;
+    }
 }
 
 // The input-script example of the README, as it stands there, does what it says: it opens the game

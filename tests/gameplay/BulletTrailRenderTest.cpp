@@ -4,6 +4,7 @@
 #include "engine/render/CameraClearFlags.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/PixelBuffer.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTexture.h"
 
@@ -56,7 +57,7 @@ TEST_P(BulletTrail, TheTrailShowsTheSpellsColourAlongTheWayItFlew)
     ASSERT_NE(bullet, nullptr);
     const engine::Transform* core = bullet->GetTransform().Find("Core");
     ASSERT_NE(core, nullptr);
-    const engine::Color spell = core->GetGameObject().GetComponent<engine::MeshRenderer>()->EffectiveMaterial().GetColor();
+    const engine::Color spell = core->GetGameObject().GetComponent<engine::Renderer>()->EffectiveMaterial().GetColor();
     bullet->Fire({30.0f, 1.0f, 5.0f});
     m_engine.RunFrames(6, c_Frame);
     const float reached = bullet->GetTransform().GetPosition().x;

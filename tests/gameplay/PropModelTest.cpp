@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
 using engine::Vector3;
 
@@ -68,6 +69,19 @@ TEST_P(PropModel, FillsThePlaceOfThePartsItReplaces)
         mlo = glm::min(mlo, v.Position);
         mhi = glm::max(mhi, v.Position);
     }
+    // The faces wind clockwise seen from outside, as the renderer keeps them: the volume they
+    // enclose, summed with that winding, comes out positive (a model wound inside out shows its
+    // far side through its near one).
+    const std::vector<engine::Model::Vertex>& corners = renderer->GetModel()->Vertices();
+    const Vector3 middle = 0.5f * (mlo + mhi);
+    double volume = 0.0;
+    for (size_t i = 0; i + 2 < corners.size(); i += 3)
+    {
+        const Vector3 a = corners[i].Position - middle, b = corners[i + 1].Position - middle, c = corners[i + 2].Position - middle;
+        volume += glm::dot(a, glm::cross(b, c));
+    }
+    EXPECT_GT(volume, 0.0) << "the faces wind inside out";
+
     // The hand's fingers sink their roots a little into the palm, past their own block.
     constexpr float c_Slack = 0.04f;
     for (int axis = 0; axis < 3; ++axis)
@@ -82,7 +96,13 @@ INSTANTIATE_TEST_SUITE_P(Props, PropModel,
                          ::testing::Values(PropCase{"obstacles/rock", "Body"}, PropCase{"obstacles/rock", "Boulder"},
                                            PropCase{"obstacles/barrels", "Barrel0"}, PropCase{"obstacles/crates", "Crate2"},
                                            PropCase{"player", "Hand/InnerHand"}, PropCase{"player", "Hand/InnerHand/Fingers"},
-                                           PropCase{"player", "Hand/InnerHand/Thumb"}),
+                                           PropCase{"player", "Hand/InnerHand/Thumb"}, PropCase{"bullets/bullet", "Core"},
+                                           PropCase{"bullets/bullet-glacius", "Core"}, PropCase{"bullets/bullet-petrificus", "Core"},
+                                           PropCase{"bullets/bullet-incendio", "Core"}, PropCase{"bullets/bullet-leviosa", "Core"},
+                                           PropCase{"level/decor", "Rock"}, PropCase{"level/decor", "Top"},
+                                           PropCase{"level/decor", "Trunk"}, PropCase{"level/decor", "Crown"},
+                                           PropCase{"zones/arena", "Mesh/Slab"}, PropCase{"zones/arena-end", "Mesh/Slab"},
+                                           PropCase{"zones/bridge", "Mesh/Slab"}, PropCase{"zones/bridge", "Mesh/Rails"}),
                          [](const ::testing::TestParamInfo<PropCase>& info) {
                              std::string name = std::string(info.param.Prefab) + "_" + info.param.Piece;
                              std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');

@@ -47,6 +47,63 @@ namespace engine
         m_constraintSolver->allSolved(solverInfo, m_debugDrawer);
     }
 
+    void IslandWorld::Reserve(int objects, int manifolds, int joints)
+    {
+        m_collisionObjects.reserve(objects);
+        m_nonStaticRigidBodies.reserve(objects);
+        m_constraints.reserve(joints);
+        m_sortedConstraints.reserve(joints);
+        // The island search sizes its table to the objects at every step; a larger one stays.
+        if (m_islandManager->getUnionFind().getNumElements() < objects)
+        {
+            const int inUse = m_islandManager->getUnionFind().getNumElements();
+            m_islandManager->getUnionFind().allocate(objects);
+            m_islandManager->getUnionFind().reset(inUse);
+        }
+        m_batches.Reserve(objects, manifolds, joints);
+    }
+
+    void IslandWorld::Batches::Reserve(int bodies, int manifolds, int joints)
+    {
+        m_bodies.reserve(bodies);
+        m_manifolds.reserve(manifolds);
+        m_constraints.reserve(joints);
+    }
+
+    void ReservingSolver::Reserve(int bodies, int contacts, int joints, int jointRows)
+    {
+        // One solver body per body and one for the fixed world.
+        m_tmpSolverBodyPool.reserve(bodies + 1);
+        m_tmpSolverContactConstraintPool.reserve(contacts);
+        m_orderTmpConstraintPool.reserve(contacts);
+        // Up to two friction directions a contact point.
+        m_tmpSolverContactFrictionConstraintPool.reserve(2 * contacts);
+        m_orderFrictionConstraintPool.reserve(2 * contacts);
+        m_tmpSolverNonContactConstraintPool.reserve(jointRows);
+        m_orderNonContactConstraintPool.reserve(jointRows);
+        m_tmpConstraintSizesPool.reserve(joints);
+    }
+
+    void ReservePairs(btOverlappingPairCache& cache, btDispatcher& dispatcher, int pairs)
+    {
+        const int missing = pairs - cache.getNumOverlappingPairs();
+        if (missing <= 0)
+            return;
+        // Stand-ins with ids far above any the broadphase hands out, pairing with everything.
+        btAlignedObjectArray<btBroadphaseProxy> proxies;
+        proxies.resize(missing + 1);
+        for (int i = 0; i <= missing; ++i)
+        {
+            proxies[i].m_uniqueId = 0x7fffffff - i;
+            proxies[i].m_collisionFilterGroup = -1;
+            proxies[i].m_collisionFilterMask = -1;
+        }
+        for (int i = 1; i <= missing; ++i)
+            cache.addOverlappingPair(&proxies[0], &proxies[i]);
+        for (int i = missing; i >= 1; --i)
+            cache.removeOverlappingPair(&proxies[0], &proxies[i], &dispatcher);
+    }
+
     void IslandWorld::Batches::Setup(btContactSolverInfo* info, btTypedConstraint** sorted, int count, btIDebugDraw* drawer)
     {
         m_info = info;

@@ -19,6 +19,10 @@ namespace engine
         IslandWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
                     btCollisionConfiguration* configuration);
 
+        /// Room for this many collision objects, contact manifolds and joints in the world's own
+        /// lists, its island search and its batches, so that a step within them allocates nothing.
+        void Reserve(int objects, int manifolds, int joints);
+
     protected:
         void solveConstraints(btContactSolverInfo& solverInfo) override;
 
@@ -34,6 +38,7 @@ namespace engine
                                int numManifolds, int islandId) override;
             /// Solves what is gathered and empties the batch.
             void Flush();
+            void Reserve(int bodies, int manifolds, int joints);
 
         private:
             btConstraintSolver* m_solver;
@@ -49,4 +54,30 @@ namespace engine
 
         Batches m_batches;
     };
+
+    /// Bullet's sequential impulse solver whose working lists can be given room up front.
+    class ReservingSolver final : public btSequentialImpulseConstraintSolver
+    {
+    public:
+        BT_DECLARE_ALIGNED_ALLOCATOR();
+
+        /// Room for a solve of this many bodies, contact points and joints (of up to `jointRows`
+        /// rows in all) without growing a list.
+        void Reserve(int bodies, int contacts, int joints, int jointRows);
+    };
+
+    /// Bullet's dispatcher whose list of contact manifolds can be given room up front.
+    class ReservingDispatcher final : public btCollisionDispatcher
+    {
+    public:
+        BT_DECLARE_ALIGNED_ALLOCATOR();
+
+        explicit ReservingDispatcher(btCollisionConfiguration* configuration) : btCollisionDispatcher(configuration) {}
+
+        void Reserve(int manifolds) { m_manifoldsPtr.reserve(manifolds); }
+    };
+
+    /// Grows a pair table to room for `pairs` pairs (with its hash) by pairing stand-in proxies and
+    /// unpairing them again, last first, so that the pairs in it keep their order.
+    void ReservePairs(btOverlappingPairCache& cache, btDispatcher& dispatcher, int pairs);
 }

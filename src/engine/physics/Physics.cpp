@@ -3,7 +3,9 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
 
 namespace engine
 {
@@ -93,5 +95,14 @@ namespace engine
     void Physics::SetQueriesHitTriggers(bool hitTriggers)
     {
         PhysicsSystem::Get().GetWorld().SetQueriesHitTriggers(hitTriggers);
+    }
+
+    void Physics::ReserveForPlay()
+    {
+        PhysicsSystem& system = PhysicsSystem::Get();
+        PhysicsWorld& world = system.GetWorld();
+        // Bodies switched off for now (pooled copies waiting to be thrown) join the world later.
+        const int all = static_cast<int>(Engine::Get().GetScene().FindObjectsOfType<Rigidbody>(true).size());
+        world.Reserve(all - system.RigidbodyCount());
     }
 }

@@ -50,5 +50,10 @@ namespace engine
         /// Whether queries that follow the global setting see triggers. [Default: true]
         static bool GetQueriesHitTriggers();
         static void SetQueriesHitTriggers(bool hitTriggers);
+
+        /// Builds what is pending and gives the simulation room for the scene as it stands, pooled
+        /// bodies that are switched off for now included, so that playing it allocates nothing.
+        /// A level calls this once it is assembled.
+        static void ReserveForPlay();
     };
 }

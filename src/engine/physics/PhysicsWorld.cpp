@@ -143,9 +143,9 @@ namespace engine
     {
         RouteBulletHeap();
         CollisionConfiguration = std::make_unique<btDefaultCollisionConfiguration>();
-        Dispatcher = std::make_unique<btCollisionDispatcher>(CollisionConfiguration.get());
+        Dispatcher = std::make_unique<ReservingDispatcher>(CollisionConfiguration.get());
         Broadphase = std::make_unique<btDbvtBroadphase>();
-        Solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+        Solver = std::make_unique<ReservingSolver>();
         World = std::make_unique<IslandWorld>(
             Dispatcher.get(), Broadphase.get(), Solver.get(), CollisionConfiguration.get());
         World->setGravity(ToBullet(c_DefaultGravity));
@@ -460,7 +460,13 @@ namespace engine
             RebuildRigidShape(collider.Body);
 
         const std::uint32_t generation = collider.Generation + 1;
-        // The next collider in this slot reuses the list's storage.
+        // A trigger's list waits for the next trigger; any other's stays with the slot.
+        if (collider.Trigger && collider.Inside.capacity() >= InsideRoom && InsideRoom > 0 &&
+            SpareInside.size() < SpareInside.capacity())
+        {
+            collider.Inside.clear();
+            SpareInside.push_back(std::move(collider.Inside));
+        }
         std::vector<ColliderId> inside = std::move(collider.Inside);
         collider = ColliderRecord{};
         collider.Generation = generation;
@@ -612,6 +618,88 @@ namespace engine
     const PhysicsLayers& PhysicsWorld::GetLayers() const
     {
         return m_impl->Layers;
+    }
+
+    void PhysicsWorld::Reserve(int moreBodies)
+    {
+        Impl& impl = *m_impl;
+        moreBodies = std::max(moreBodies, 0);
+        int moving = moreBodies;
+        for (const BodyRecord& body : impl.Bodies)
+            moving += body.Alive && body.Type != BodyType::Static ? 1 : 0;
+        int joints = 0;
+        for (const JointRecord& joint : impl.Joints)
+            joints += joint.Alive ? 1 : 0;
+        int solids = moreBodies;
+        for (const ColliderRecord& collider : impl.Colliders)
+            solids += collider.Alive && !collider.Trigger ? 1 : 0;
+        const int objects = impl.World->getNumCollisionObjects() + moreBodies;
+        // A moving body rests on or touches a few others (a ragdoll part its neighbours, the
+        // ground); a manifold holds up to four contact points; a joint solves up to six rows.
+        constexpr int c_ManifoldsPerBody = 4;
+        constexpr int c_PointsPerManifold = 4;
+        constexpr int c_RowsPerJoint = 6;
+        constexpr int c_PairsPerBody = 8;
+        const int manifolds = c_ManifoldsPerBody * moving;
+        static_cast<IslandWorld&>(*impl.World).Reserve(objects, manifolds, joints);
+        static_cast<ReservingDispatcher&>(*impl.Dispatcher).Reserve(manifolds);
+        static_cast<ReservingSolver&>(*impl.Solver).Reserve(objects, c_PointsPerManifold * manifolds, joints,
+                                                            c_RowsPerJoint * joints);
+        // The broadphase's tree walks keep a stack of node pairs.
+        auto& broadphase = static_cast<btDbvtBroadphase&>(*impl.Broadphase);
+        for (btDbvt& tree : broadphase.m_sets)
+            tree.m_stkStack.reserve(std::max(tree.m_stkStack.size(), 4 * objects));
+        btOverlappingPairCache& pairs = *impl.Broadphase->getOverlappingPairCache();
+        ReservePairs(pairs, *impl.Dispatcher, pairs.getNumOverlappingPairs() + c_PairsPerBody * moving);
+        // A trigger may hold every solid collider of the world; the scratch lists hold what one
+        // query or trigger finds.
+        impl.InsideRoom = static_cast<size_t>(solids);
+        for (std::uint32_t slot : impl.Triggers)
+            impl.Colliders[slot].Inside.reserve(impl.InsideRoom);
+        impl.SpareInside.reserve(impl.Triggers.size() + static_cast<size_t>(moreBodies));
+        while (impl.SpareInside.size() < static_cast<size_t>(moreBodies))
+        {
+            impl.SpareInside.emplace_back();
+            impl.SpareInside.back().reserve(impl.InsideRoom);
+        }
+        for (std::vector<ColliderId>& spare : impl.SpareInside)
+            spare.reserve(impl.InsideRoom);
+        // Records for the bodies to come, each with a collider or two.
+        const auto more = static_cast<size_t>(moreBodies);
+        impl.Bodies.reserve(impl.Bodies.size() + more);
+        impl.Colliders.reserve(impl.Colliders.size() + 2 * more);
+        impl.Triggers.reserve(impl.Triggers.size() + more);
+        impl.FreeBodies.reserve(impl.Bodies.capacity());
+        impl.FreeColliders.reserve(impl.Colliders.capacity());
+        impl.MovedSlots.reserve(static_cast<size_t>(moving));
+        impl.Moved.reserve(static_cast<size_t>(moving));
+        impl.MovedPoses.reserve(static_cast<size_t>(moving));
+
+        // Bullet's blocks for the bodies still to come (a moving body with a sphere, as a thrown
+        // copy is): made now, all at once, far from everything, and given back last first, they
+        // wait on the free lists, and the slots and lists are as they were.
+        std::vector<BodyId> standIns;
+        standIns.reserve(more);
+        for (int i = 0; i < moreBodies; ++i)
+        {
+            BodyDesc desc;
+            desc.Pose.Position = glm::vec3(1.0e4f + 2.0f * static_cast<float>(i), 1.0e4f, 1.0e4f);
+            desc.UseGravity = false;
+            const BodyId standIn = CreateBody(desc);
+            if (!standIn)
+                break;
+            ColliderDesc sphere;
+            sphere.Type = ShapeType::Sphere;
+            sphere.Radius = 0.1f;
+            sphere.IsTrigger = true;
+            (void)AddCollider(standIn, sphere);
+            standIns.push_back(standIn);
+        }
+        for (auto it = standIns.rbegin(); it != standIns.rend(); ++it)
+            DestroyBody(*it);
+        impl.ScratchInside.reserve(static_cast<size_t>(solids));
+        impl.ScratchColliders.reserve(static_cast<size_t>(solids));
+        impl.Events.reserve(static_cast<size_t>(2 * solids));
     }
 
     void PhysicsWorld::SetQueriesHitTriggers(bool hitTriggers)
@@ -1272,6 +1360,11 @@ namespace engine
                 flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
             collider.Object->setCollisionFlags(flags);
             impl.AddOwnObject(*body, collider);
+        }
+        if (collider.Trigger && collider.Inside.capacity() < impl.InsideRoom && !impl.SpareInside.empty())
+        {
+            collider.Inside.swap(impl.SpareInside.back());
+            impl.SpareInside.pop_back();
         }
         if (collider.Trigger)
             impl.Triggers.insert(std::lower_bound(impl.Triggers.begin(), impl.Triggers.end(), slot), slot);

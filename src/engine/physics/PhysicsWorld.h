@@ -64,6 +64,11 @@ namespace engine
         const PhysicsLayers& GetLayers() const;
         /// Whether queries that follow the global setting see triggers. [Default: true]
         void SetQueriesHitTriggers(bool hitTriggers);
+        /// Gives the simulation's working lists (the solver's, the island search's, the pair table,
+        /// the triggers' contents, the queries') room for what the world holds now and for
+        /// `moreBodies` bodies still to come, so that play within that allocates nothing. Past it,
+        /// the lists grow as they always did.
+        void Reserve(int moreBodies);
         bool GetQueriesHitTriggers() const;
 
         // ---- Bodies ------------------------------------------------------------------------

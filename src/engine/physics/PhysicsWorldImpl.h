@@ -220,6 +220,10 @@ namespace engine
         bool MovedPosesReady = false;
         std::vector<TriggerEvent> Events;
         std::vector<ColliderId> ScratchInside;
+        // Room given to the list of what a trigger holds when it is made (see `Reserve`), and lists
+        // of that room waiting for triggers to come; a trigger gone gives its list back.
+        size_t InsideRoom = 0;
+        std::vector<std::vector<ColliderId>> SpareInside;
         std::vector<ColliderId> ScratchColliders;
         std::vector<RayCandidate> ScratchRays;
     };

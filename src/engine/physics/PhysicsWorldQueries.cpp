@@ -163,7 +163,8 @@ namespace engine
                 const bool selfFirst = wrap0->getCollisionObject() == m_self;
                 const btCollisionObject* other = selfFirst ? wrap1->getCollisionObject() : wrap0->getCollisionObject();
                 const ColliderId collider = m_impl.ResolveCollider(other, selfFirst ? index1 : index0);
-                if (collider)
+                // The points of one pair come one after the other: the repeat is left out at once.
+                if (collider && (m_out.empty() || !(m_out.back() == collider)))
                     m_out.push_back(collider);
                 return 0.0f;
             }
@@ -409,7 +410,8 @@ namespace engine
             for (ColliderId other : ScratchInside)
                 if (!std::binary_search(trigger.Inside.begin(), trigger.Inside.end(), other))
                     report(TriggerEventKind::Enter, other);
-            trigger.Inside.swap(ScratchInside);
+            // Copied, not swapped: each trigger keeps the room it was given.
+            trigger.Inside.assign(ScratchInside.begin(), ScratchInside.end());
         }
     }
 

@@ -33,7 +33,7 @@ namespace engine::test
 
         /// Ragdolls, a stack, a kinematic sweeper and a trigger, stepped for six seconds with
         /// impulses along the way; returns a hash of every pose, moved list and trigger report.
-        std::uint64_t RunScene(const PhysicsLayers& layers, float kick)
+        std::uint64_t RunScene(const PhysicsLayers& layers, float kick, int reserveFor = -1)
         {
             PhysicsWorld world(layers);
             BodyDesc groundDesc;
@@ -75,6 +75,8 @@ namespace engine::test
             zone.HalfExtents = glm::vec3(1.0f);
             zone.IsTrigger = true;
             world.AddCollider(sweeper, zone);
+            if (reserveFor >= 0)
+                world.Reserve(reserveFor);
 
             Hash hash;
             for (int step = 0; step < 300; ++step)
@@ -111,5 +113,14 @@ namespace engine::test
         EXPECT_EQ(first, second);
         // The hash does follow the inputs: a slightly different kick changes it.
         EXPECT_NE(RunScene(m_layers, 30.01f), first);
+    }
+
+    // Room made up front (stand-in bodies made and given back, a pair table grown) changes nothing
+    // of the simulation, whatever the room.
+    TEST_F(PhysicsTest, RoomMadeUpFrontLeavesThePosesAsTheyWere)
+    {
+        const std::uint64_t plain = RunScene(m_layers, 30.0f);
+        for (int more : {0, 1, 16, 200})
+            EXPECT_EQ(RunScene(m_layers, 30.0f, more), plain) << "room for " << more << " more bodies";
     }
 }

@@ -8,6 +8,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/scene/GameObject.h"
+#include "testkit/PixelProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -40,24 +41,10 @@ namespace
         /// Mean brightness (0..255) of a 7 x 7 pixel patch around where a world point appears.
         float Brightness(const engine::PixelBuffer& p, const Vector3& world) const
         {
-            const Vector3 s = m_camera->WorldToScreenPoint(world, c_Size, c_Size);
-            float sum = 0.0f;
-            for (int dy = -3; dy <= 3; ++dy)
-                for (int dx = -3; dx <= 3; ++dx)
-                {
-                    const engine::Color32 c = p.GetPixel(static_cast<int>(s.x) + dx, static_cast<int>(s.y) + dy);
-                    sum += (c.r + c.g + c.b) / 3.0f;
-                }
-            return sum / 49.0f;
+            return testkit::PatchBrightness(p, *m_camera, world, c_Size, c_Size);
         }
 
-        engine::PixelBuffer Draw()
-        {
-            m_camera->Render();
-            engine::PixelBuffer p;
-            m_target->ReadPixels(p);
-            return p;
-        }
+        engine::PixelBuffer Draw() { return testkit::DrawAndRead(*m_camera, *m_target); }
 
         engine::Camera* m_camera = nullptr;
         std::shared_ptr<engine::RenderTexture> m_target;

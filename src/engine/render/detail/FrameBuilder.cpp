@@ -296,10 +296,15 @@ namespace engine::detail
                     continue;
                 if (r->DrawsModel())
                 {
-                    // One smooth body, moved by its joints on the GPU; culled around its first bone.
+                    // One smooth body, moved by its joints on the GPU; culled around its first bone
+                    // (a rigid model around its object, as far as the object's scale stretches it).
                     const Transform* anchor = r->JointBone(0);
-                    const float reach = r->GetModel()->Radius() * 2.0f + 1.0f;
-                    const Vector3 at = anchor ? anchor->GetPosition() : r->GetTransform().GetPosition();
+                    const Matrix4 placed = r->GetTransform().LocalToWorld();
+                    const float stretch = anchor ? 1.0f
+                                                 : std::max({glm::length(Vector3(placed[0])), glm::length(Vector3(placed[1])),
+                                                             glm::length(Vector3(placed[2]))});
+                    const float reach = r->GetModel()->Radius() * stretch * 2.0f + 1.0f;
+                    const Vector3 at = anchor ? anchor->GetPosition() : Vector3(placed[3]);
                     Matrix4 bounds(reach);
                     bounds[3] = Vector4(at, 1.0f);
                     if (!Visible(out.ViewProjection, bounds))
@@ -315,7 +320,10 @@ namespace engine::detail
                         continue;
                     }
                     draw.Mesh = r->GetModel();
-                    draw.Transparent = look(*r, Matrix4(1.0f), draw.Instance);
+                    draw.Mirrored = glm::determinant(glm::mat3(out.SkinJoints[static_cast<size_t>(draw.FirstJoint)])) < 0.0f;
+                    // The joints place the body; the object's own matrix gives the floor pattern
+                    // the size of a model made in a unit box and scaled by its object.
+                    draw.Transparent = look(*r, placed, draw.Instance);
                     if (draw.Instance.Tint.w <= 0.0f)
                         continue;
                     out.Skinned.push_back(draw);

@@ -47,6 +47,8 @@ namespace engine::detail
         int FirstJoint = 0;
         int JointCount = 0;
         bool Transparent = false;
+        /// Placed mirrored (a flipped zone's ground): its faces wind the other way round.
+        bool Mirrored = false;
         MeshInstance Instance;
     };
 

@@ -696,7 +696,11 @@ namespace engine::detail
             glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, Offset(at + offsetof(MeshInstance, Emission)));
             glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, Offset(at + offsetof(MeshInstance, Surface)));
             glUniformMatrix4fv(joints, draw.JointCount, GL_FALSE, glm::value_ptr(frame.SkinJoints[static_cast<size_t>(draw.FirstJoint)]));
+            if (draw.Mirrored)
+                glFrontFace(GL_CCW);
             glDrawArraysInstanced(GL_TRIANGLES, 0, buffers.Count, 1);
+            if (draw.Mirrored)
+                glFrontFace(GL_CW);
             ++stats.DrawCalls;
             if (!shadowCasters)
             {
