@@ -185,6 +185,8 @@ namespace engine
             }
             for (Camera* camera : ScreenCameras)
                 DrawCamera(*camera, width, height);
+            if (Device)
+                Device->ResolveBound();
             if (auto* ui = Engine::Get().FindSystem<UISystem>())
             {
                 const auto& list = ui->DrawList();
@@ -302,7 +304,8 @@ namespace engine
             frame.Shadows = true;
             frame.LightViewProjection = glm::ortho(-5.0f, 5.0f, -5.0f, 5.0f, -10.0f, 10.0f) *
                                         glm::lookAt(-frame.LightDirection * 5.0f, Vector3(0.0f), Vector3(0.0f, 0.0f, 1.0f));
-            frame.ShadowTexel = 10.0f / static_cast<float>(detail::c_ShadowMapSize);
+            frame.ShadowMapSize = detail::ShadowMapSizeFor(w, h);
+            frame.ShadowTexel = 10.0f / static_cast<float>(frame.ShadowMapSize);
             detail::MeshInstance instance;
             for (int c = 0; c < 4; ++c)
                 instance.Model[c] = {c == 0 ? 1.0f : 0.0f, c == 1 ? 1.0f : 0.0f, c == 2 ? 1.0f : 0.0f, c == 3 ? 1.0f : 0.0f};
