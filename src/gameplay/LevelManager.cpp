@@ -107,10 +107,17 @@ void LevelManager::SetupLevel()
         point += engine::Vector3(dx, dy, level.ZoneOffset.z);
     }
     m_currentZone = 0;
+    PrepareLinks();
     SetupDecor();
     BakeNavMesh();
-    // Room, made now, for everything the level's play will put in the simulation.
+    // Room, made now, for everything the level's play will put in the simulation, and for its
+    // walkers (the enemies and the player) in the crowd.
     engine::Physics::ReserveForPlay();
+    int walkers = 1;
+    for (const engine::Ref<Zone>& zone : m_zones)
+        walkers += zone ? static_cast<int>(zone->Enemies().size()) : 0;
+    engine::NavigationSystem& navigation = engine::NavigationSystem::Get();
+    navigation.ReserveAgents(navigation.AgentCount() + walkers);
     OnLevelBuilt.Invoke();
 }
 
@@ -162,6 +169,12 @@ void LevelManager::ClearLevel()
         engine::Destroy(&link->GetGameObject());
     }
     m_links.clear();
+    for (const engine::Ref<engine::NavMeshLink>& link : m_spareLinks)
+    {
+        if (link)
+            engine::Destroy(&link->GetGameObject());
+    }
+    m_spareLinks.clear();
     for (const engine::Ref<Zone>& zone : m_zones)
     {
         if (zone)
@@ -253,10 +266,32 @@ void LevelManager::SetNavMeshLink()
         return;
     }
     // The template sits at the origin unturned, so world points mean the same in its own frame.
-    engine::NavMeshLink* link = engine::Instantiate(*source);
+    const auto index = static_cast<size_t>(m_currentZone);
+    engine::NavMeshLink* link = index < m_spareLinks.size() ? m_spareLinks[index].Get() : nullptr;
+    if (link)
+    {
+        m_spareLinks[index] = nullptr;
+        link->GetGameObject().SetActive(true);
+    }
+    else
+        link = engine::Instantiate(*source);
     link->SetStartPoint(from->EndPoint()->GetPosition());
     link->SetEndPoint(to->ShootPoint()->GetPosition());
     m_links.emplace_back(link);
+}
+
+void LevelManager::PrepareLinks()
+{
+    const engine::NavMeshLink* source = m_currentLevel ? m_currentLevel->LinkPrefab.Get() : nullptr;
+    if (!source)
+        return;
+    m_links.reserve(m_zones.size());
+    for (size_t i = 0; i + 1 < m_zones.size(); ++i)
+    {
+        engine::NavMeshLink* link = engine::Instantiate(*source);
+        link->GetGameObject().SetActive(false);
+        m_spareLinks.emplace_back(link);
+    }
 }
 
 void LevelManager::OnLinkComplete()

@@ -160,6 +160,12 @@ namespace engine
     // ---------------------------------------------------------------------------------------------
     // Registration
 
+    void NavigationSystem::ReserveAgents(int agents)
+    {
+        m_agents.reserve(static_cast<size_t>(std::max(agents, 0)));
+        Crowd().Reserve(agents);
+    }
+
     void NavigationSystem::AddAgent(NavMeshAgent& agent)
     {
         if (std::find(m_agents.begin(), m_agents.end(), &agent) == m_agents.end())

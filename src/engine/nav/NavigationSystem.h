@@ -70,6 +70,9 @@ namespace engine
 
         /// Agent components switched on.
         int AgentCount() const { return static_cast<int>(m_agents.size()); }
+        /// Room for this many agents switched on at once (the crowd's too), so that switching
+        /// them on allocates nothing.
+        void ReserveAgents(int agents);
         /// Link components switched on, laid or not.
         int LinkCount() const { return static_cast<int>(m_links.size()); }
 
