@@ -1,3 +1,4 @@
+#include "fx/ParticleManager.h"
 #include "fx/SoundManager.h"
 #include "gameplay/LevelManager.h"
 
@@ -118,6 +119,10 @@ void LevelManager::SetupLevel()
         walkers += zone ? static_cast<int>(zone->Enemies().size()) : 0;
     engine::NavigationSystem& navigation = engine::NavigationSystem::Get();
     navigation.ReserveAgents(navigation.AgentCount() + walkers);
+    navigation.Mesh().ReserveLinks(static_cast<int>(m_zones.size()));
+    // Each enemy strikes, burns, lifts or breaks apart with an effect of its own, some at once.
+    if (auto* particles = Vexa::FX::Particles::ParticleManager::Instance())
+        particles->Warm(walkers - 1);
     OnLevelBuilt.Invoke();
 }
 

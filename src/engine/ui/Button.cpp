@@ -52,7 +52,9 @@ namespace engine
     {
         const int id = m_nextListenerId++;
         m_listeners.push_back({id, std::move(listener)});
-        m_clickListeners = m_listeners;
+        // Warms the click's copy, unless a click is running over it.
+        if (!m_clicking)
+            m_clickListeners = m_listeners;
         return id;
     }
 
@@ -65,7 +67,8 @@ namespace engine
     void Button::AddBinding(GameObject& target, std::string method)
     {
         m_onClick.push_back({Ref<GameObject>(&target), std::move(method)});
-        m_clickBindings = m_onClick;
+        if (!m_clicking)
+            m_clickBindings = m_onClick;
     }
 
     void Button::Click()
