@@ -11,7 +11,10 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/render/Gizmos.h"
 #include "engine/scene/GameObject.h"
+#include "engine/render/PixelBuffer.h"
+#include "engine/render/Png.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/audio/Audio.h"
 #include "engine/haptics/Haptics.h"
 #include "engine/ui/Screen.h"
@@ -165,7 +168,7 @@ namespace spellsling
         return true;
     }
 
-    int GameSession::Boot(const std::string& scene)
+    int GameSession::Boot(const std::string& scene, bool offscreen, std::shared_ptr<const engine::RenderTexture> firstTarget)
     {
         if (!m_options.ScriptFile.empty())
         {
@@ -177,6 +180,9 @@ namespace spellsling
             }
         }
         m_engine = std::make_unique<engine::Engine>();
+        // GL starts on its own thread while the content loads.
+        if (offscreen)
+            m_engine->GetSystem<engine::RenderSystem>().StartOffscreenInBackground(std::move(firstTarget));
         RegisterGameTypes();
         std::string contentDir = ResolveContentDir();
         m_content = std::make_unique<engine::ContentLibrary>(contentDir);
@@ -337,7 +343,7 @@ namespace spellsling
     {
         if (!ConfigureScreen(540, 960))
             return 2;
-        if (int status = Boot(scene))
+        if (int status = Boot(scene, true))
             return status;
         std::string error;
         if (!m_engine->GetSystem<engine::RenderSystem>().StartOffscreen(error))
@@ -370,11 +376,25 @@ namespace spellsling
         // store, and what it writes (the level, the outboxes) goes with the copy.
         if (!UseScratchData())
             return 1;
-        if (int status = BootOffscreen("main"))
+        // Each step's time goes to the debug log, for whoever tunes the shot.
+        auto mark = std::chrono::steady_clock::now();
+        auto phase = [&mark](const char* name) {
+            const auto now = std::chrono::steady_clock::now();
+            engine::Log::Debug(std::string("[Shot] ") + name + " " +
+                               std::to_string(std::chrono::duration<double, std::milli>(now - mark).count()) + " ms");
+            mark = now;
+        };
+        phase("start");
+        if (!ConfigureScreen(540, 960))
+            return 2;
+        const int width = engine::Screen::Width(), height = engine::Screen::Height();
+        // The picture's GPU side is made while the content loads, with the rest of GL.
+        auto target = std::make_shared<engine::RenderTexture>(width, height);
+        if (int status = Boot("main", true, target))
             return status;
-        std::string error;
-        auto& render = m_engine->GetSystem<engine::RenderSystem>();
+        phase("boot");
         // The first frame enters the menu; then the asked-for state, and time for its screen to fade in.
+        // Offscreen frames draw nothing, so they play while GL is still starting.
         m_engine->RunFrames(1);
         if (m_options.State != "menu")
         {
@@ -382,13 +402,31 @@ namespace spellsling
                 states->ChangeState(m_options.State);
         }
         m_engine->RunFrames(90);
-        if (!render.RenderToPng(m_options.Out, engine::Screen::Width(), engine::Screen::Height(), error))
+        phase("frames");
+        std::string error;
+        auto& render = m_engine->GetSystem<engine::RenderSystem>();
+        if (!render.StartOffscreen(error))
+        {
+            std::fprintf(stderr, "spellsling: offscreen rendering is not available: %s\n", error.c_str());
+            return 1;
+        }
+        phase("offscreen");
+        engine::PixelBuffer pixels;
+        if (!render.RenderScene(*target, error))
+        {
+            std::fprintf(stderr, "spellsling: error: %s: %s\n", m_options.Out.c_str(), error.c_str());
+            return 1;
+        }
+        phase("draw");
+        render.ReadTexture(*target, pixels);
+        phase("read");
+        if (!engine::Png::Write(m_options.Out, pixels, error))
         {
             std::fprintf(stderr, "spellsling: error: %s\n", error.c_str());
             return 1;
         }
-        std::printf("wrote %s (%dx%d, state %s)\n", m_options.Out.c_str(), engine::Screen::Width(),
-                    engine::Screen::Height(), m_options.State.c_str());
+        phase("png");
+        std::printf("wrote %s (%dx%d, state %s)\n", m_options.Out.c_str(), width, height, m_options.State.c_str());
         return 0;
     }
 

@@ -14,6 +14,7 @@ namespace engine
     class ContentLibrary;
     class Engine;
     class PreferenceStore;
+    class RenderTexture;
 }
 
 namespace spellsling
@@ -46,7 +47,10 @@ namespace spellsling
         /// Applies --size and --safe-area to the screen; false (after a message) when malformed.
         bool ConfigureScreen(int defaultWidth, int defaultHeight);
         /// Engine, types, content check, data folder, store, events, scene. Returns 0 or a status.
-        int Boot(const std::string& scene = "main");
+        /// With `offscreen`, the renderer's offscreen start runs alongside (`StartOffscreen` joins it)
+        /// and makes `firstTarget`'s GPU side too.
+        int Boot(const std::string& scene = "main", bool offscreen = false,
+                 std::shared_ptr<const engine::RenderTexture> firstTarget = nullptr);
         /// `Boot` on a 540 x 960 screen with the offscreen renderer started.
         int BootOffscreen(const std::string& scene);
         std::string ResolveContentDir() const;

@@ -138,7 +138,9 @@ void LevelManager::BakeNavMesh()
     }
     if (roots.empty())
         return;
-    engine::NavResult result = engine::NavigationSystem::Get().BakeFromColliders(roots, engine::LayerMask::GetMask("Ground"));
+    // It bakes on a thread of its own while the menu shows; the first agent, query or the start
+    // of play waits for it.
+    engine::NavResult result = engine::NavigationSystem::Get().BeginBakeFromColliders(roots, engine::LayerMask::GetMask("Ground"));
     if (!result.Ok)
         engine::Log::Error("[LevelManager] the level's navigation mesh could not be baked: " + result.Message);
 }
@@ -219,6 +221,13 @@ void LevelManager::StartZone()
     Zone* zone = GetCurrentZone();
     if (!zone)
         return;
+    // Play never starts on the last level's ground.
+    if (engine::NavigationSystem::Get().BakePending())
+    {
+        const engine::NavResult baked = engine::NavigationSystem::Get().FinishBake();
+        if (!baked.Ok)
+            engine::Log::Error("[LevelManager] the level's navigation mesh could not be baked: " + baked.Message);
+    }
     zone->EnableEnemies();
     // Throws reach past the zone in play: one whose enemies all died before the player got there
     // has nobody left to die and check it, so it is checked on arrival.

@@ -85,7 +85,7 @@ public:
 private:
     /// The player is nearer the shoot point of the zone in play than to any other zone's.
     bool PlayerStandsAtCurrentZone() const;
-    /// Bakes the ground of the level's zones into the navigation mesh, replacing the last one.
+    /// Starts baking the ground of the level's zones into the navigation mesh, to replace the last one.
     void BakeNavMesh();
 
     /// The level assets in play order; the saved level number picks one, cyclically.

@@ -582,7 +582,7 @@ INSTANTIATE_TEST_SUITE_P(
                       R"("m_textId": "headshot")", "\"headshot\" is not in resources/PoolIds.json"},
         BrokenContent{"MissingGroundModel", "prefabs/zones/arena.json", R"({"asset": "models/ground-arena"})",
                       R"({"asset": "models/ground-plain"})",
-                      "prefabs/zones/arena.json:17 at /children/0/children/0/components/0/m_model/asset: asset \"models/ground-plain\" not found"}),
+                      "prefabs/zones/arena.json:18 at /children/0/children/0/components/0/m_model/asset: asset \"models/ground-plain\" not found"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 namespace

@@ -291,6 +291,23 @@ TEST_F(LevelManagerTest, NavigationMeshFollowsTheRebuiltLevel)
         << "the second zone of the last level is gone from the mesh";
 }
 
+TEST_F(LevelManagerTest, PlayNeverStartsOnTheLastLevelsGround)
+{
+    m_levels[0]->ZoneOffset = engine::Vector3(0, 0, 30);
+    m_levels[1]->ZoneOffset = engine::Vector3(0, 0, 60);
+    Build(1);
+    Frames(12);
+    // The next level is built and played at once, as when play is asked for in the menu's first frame.
+    Build(2);
+    engine::NavigationSystem& nav = engine::NavigationSystem::Get();
+    ASSERT_TRUE(nav.BakePending()) << "the level's ground bakes while the menu shows";
+    Manager()->StartZone();
+    EXPECT_FALSE(nav.BakePending()) << "the start of play waited for the bake";
+    // The zone in play and every one after it stand on the mesh play started with.
+    for (const auto& zone : Manager()->Zones())
+        EXPECT_TRUE(nav.Mesh().SamplePosition(zone->ShootPoint()->GetPosition(), 0.5f).has_value());
+}
+
 TEST_F(LevelManagerTest, RebuildingDropsTheOldLevelsLinksFromTheNewMesh)
 {
     for (const auto& level : m_levels)

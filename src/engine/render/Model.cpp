@@ -311,4 +311,36 @@ namespace engine
         }
         return true;
     }
+
+    // Corners are compared byte for byte.
+    static_assert(sizeof(Model::Vertex) == 48, "a corner has no padding between its fields");
+
+    void Model::IndexedCorners(std::vector<Vertex>& vertices, std::vector<uint32_t>& indices) const
+    {
+        vertices.clear();
+        indices.clear();
+        // Corners sorted by their bytes: equal ones end up side by side and share one index.
+        std::vector<uint32_t> order(m_vertices.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = static_cast<uint32_t>(i);
+        auto compare = [this](uint32_t a, uint32_t b) {
+            return std::memcmp(&m_vertices[a], &m_vertices[b], sizeof(Vertex));
+        };
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return compare(a, b) < 0; });
+        std::vector<uint32_t> firstOf(m_vertices.size());
+        for (size_t k = 0; k < order.size(); ++k)
+            firstOf[order[k]] = k > 0 && compare(order[k - 1], order[k]) == 0 ? firstOf[order[k - 1]] : order[k];
+        std::vector<uint32_t> slot(m_vertices.size(), UINT32_MAX);
+        indices.reserve(m_vertices.size());
+        for (size_t i = 0; i < m_vertices.size(); ++i)
+        {
+            uint32_t& at = slot[firstOf[i]];
+            if (at == UINT32_MAX)
+            {
+                at = static_cast<uint32_t>(vertices.size());
+                vertices.push_back(m_vertices[i]);
+            }
+            indices.push_back(at);
+        }
+    }
 }

@@ -39,6 +39,9 @@ namespace engine
         const std::vector<std::string>& JointNames() const { return m_jointNames; }
         /// Rest position of each joint in the model's space. [Units: m]
         const std::vector<Vector3>& JointRestPositions() const { return m_jointRest; }
+        /// The triangles as shared corners and three indices per triangle: every distinct corner
+        /// once, in order of first use, so that `vertices[indices[i]]` is `Vertices()[i]`.
+        void IndexedCorners(std::vector<Vertex>& vertices, std::vector<uint32_t>& indices) const;
         /// Where the model reaches from its origin (for culling). [Units: m]
         float Radius() const { return m_radius; }
 

@@ -3,10 +3,14 @@
 #include <stb_image.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
+#include <thread>
 
 namespace engine
 {
@@ -42,18 +46,107 @@ namespace engine
             return typeStart;
         }
 
-        uint8_t Paeth(int left, int up, int upLeft)
+        /// Paeth's predictor without branches, so the compiler can run it on many bytes at once.
+        inline uint8_t Paeth(int left, int up, int upLeft)
         {
             const int p = left + up - upLeft;
             const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upLeft);
-            return static_cast<uint8_t>(pa <= pb && pa <= pc ? left : (pb <= pc ? up : upLeft));
+            const int upOrUpLeft = pb <= pc ? up : upLeft;
+            return static_cast<uint8_t>(pa <= pb && pa <= pc ? left : upOrUpLeft);
+        }
+
+        /// Writes file row `y` (counted from the top), Paeth-filtered and led by its filter byte.
+        void FilterRow(const PixelBuffer& pixels, size_t y, uint8_t* out)
+        {
+            const size_t stride = static_cast<size_t>(pixels.Width) * 4;
+            const auto height = static_cast<size_t>(pixels.Height);
+            // The buffer holds rows bottom to top; the file wants the top row first.
+            const uint8_t* row = pixels.Rgba.data() + (height - 1 - y) * stride;
+            out[0] = 4;   // Paeth
+            uint8_t* filtered = out + 1;
+            if (y == 0)
+            {
+                // Nothing above: the predictor is the left neighbour.
+                for (size_t i = 0; i < 4 && i < stride; ++i)
+                    filtered[i] = row[i];
+                for (size_t i = 4; i < stride; ++i)
+                    filtered[i] = static_cast<uint8_t>(row[i] - row[i - 4]);
+                return;
+            }
+            const uint8_t* above = row + stride;
+            for (size_t i = 0; i < 4; ++i)
+                filtered[i] = static_cast<uint8_t>(row[i] - above[i]);
+            for (size_t i = 4; i < stride; ++i)
+                filtered[i] = static_cast<uint8_t>(row[i] - Paeth(row[i - 4], above[i], above[i - 4]));
+        }
+
+        /// One band of rows deflated on its own: a raw deflate piece that ends byte-aligned (a sync
+        /// flush), or the stream's final block for the last band.
+        struct Band
+        {
+            size_t FirstRow = 0;
+            size_t RowCount = 0;
+            std::unique_ptr<uint8_t[]> Out;
+            size_t OutSize = 0;
+            uLong Adler = 1;
+            size_t FilteredSize = 0;
+            bool Ok = false;
+        };
+
+        void DeflateBand(const PixelBuffer& pixels, bool last, Band& band)
+        {
+            const size_t rowBytes = static_cast<size_t>(pixels.Width) * 4 + 1;
+            z_stream stream{};
+            // Raw deflate (no zlib header): the bands are joined under one header and checksum.
+            if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK)
+                return;
+            band.FilteredSize = rowBytes * band.RowCount;
+            // The bound of one whole deflate plus room for the flush's empty stored block.
+            const size_t capacity = deflateBound(&stream, static_cast<uLong>(band.FilteredSize)) + 16;
+            band.Out.reset(new uint8_t[capacity]);
+            stream.next_out = band.Out.get();
+            stream.avail_out = static_cast<uInt>(capacity);
+            // Rows are filtered a few at a time so that what deflate reads is still in the cache.
+            constexpr size_t c_RowsPerStep = 8;
+            std::vector<uint8_t> filtered(rowBytes * c_RowsPerStep);
+            bool ok = true;
+            for (size_t done = 0; done < band.RowCount && ok;)
+            {
+                const size_t rows = std::min(c_RowsPerStep, band.RowCount - done);
+                for (size_t r = 0; r < rows; ++r)
+                    FilterRow(pixels, band.FirstRow + done + r, filtered.data() + r * rowBytes);
+                done += rows;
+                const size_t size = rows * rowBytes;
+                band.Adler = adler32(band.Adler, filtered.data(), static_cast<uInt>(size));
+                stream.next_in = filtered.data();
+                stream.avail_in = static_cast<uInt>(size);
+                const int flush = done < band.RowCount ? Z_NO_FLUSH : (last ? Z_FINISH : Z_SYNC_FLUSH);
+                const int status = deflate(&stream, flush);
+                ok = status != Z_STREAM_ERROR && status != Z_BUF_ERROR && stream.avail_in == 0 &&
+                     (flush != Z_FINISH || status == Z_STREAM_END) && stream.avail_out > 0;
+            }
+            band.OutSize = stream.total_out;
+            band.Ok = ok;
+            deflateEnd(&stream);
+        }
+
+        int BandCount(int requested, size_t height)
+        {
+            // Bands smaller than this cost more in lost matches and threads than they save.
+            constexpr size_t c_MinRowsPerBand = 64;
+            constexpr unsigned c_MaxBands = 8;
+            size_t bands = requested > 0 ? static_cast<size_t>(requested)
+                                         : std::min<size_t>(std::max(1u, std::min(std::thread::hardware_concurrency(), c_MaxBands)),
+                                                            std::max<size_t>(1, height / c_MinRowsPerBand));
+            return static_cast<int>(std::clamp<size_t>(bands, 1, height));
         }
     }
 
-    // Every row is filtered by its Paeth predictor and the stream is deflated at zlib's fastest
-    // level with run-length matching: rendered pictures (flat colours, gradients) come out small,
-    // and encoding a 1080 x 1920 frame takes a few tens of milliseconds instead of hundreds.
-    bool Png::Encode(const PixelBuffer& pixels, std::vector<uint8_t>& bytes, std::string& error)
+    // Every row is filtered by its Paeth predictor and deflated at zlib's fastest level with
+    // run-length matching: rendered pictures (flat colours, gradients) come out small. The rows are
+    // cut into bands deflated side by side, each ending on a byte boundary, and joined into the one
+    // zlib stream PNG wants, under a checksum combined from the bands' own.
+    bool Png::Encode(const PixelBuffer& pixels, std::vector<uint8_t>& bytes, std::string& error, int bands)
     {
         bytes.clear();
         if (pixels.Width <= 0 || pixels.Height <= 0 ||
@@ -63,10 +156,39 @@ namespace engine
                     std::to_string(pixels.Height) + ")";
             return false;
         }
-        const size_t stride = static_cast<size_t>(pixels.Width) * 4;
         const auto height = static_cast<size_t>(pixels.Height);
+        const int count = BandCount(bands, height);
+
+        std::vector<Band> parts(static_cast<size_t>(count));
+        for (size_t i = 0; i < parts.size(); ++i)
+        {
+            parts[i].FirstRow = height * i / parts.size();
+            parts[i].RowCount = height * (i + 1) / parts.size() - parts[i].FirstRow;
+        }
+        {
+            std::vector<std::thread> workers;
+            workers.reserve(parts.size() - 1);
+            for (size_t i = 1; i < parts.size(); ++i)
+                workers.emplace_back(DeflateBand, std::cref(pixels), i + 1 == parts.size(), std::ref(parts[i]));
+            DeflateBand(pixels, parts.size() == 1, parts[0]);
+            for (std::thread& worker : workers)
+                worker.join();
+        }
+        size_t compressed = 0;
+        uLong adler = 1;
+        for (const Band& part : parts)
+        {
+            if (!part.Ok)
+            {
+                error = "PNG encoding failed";
+                return false;
+            }
+            compressed += part.OutSize;
+            adler = adler32_combine(adler, part.Adler, static_cast<z_off_t>(part.FilteredSize));
+        }
 
         static const uint8_t c_Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+        bytes.reserve(8 + 25 + 12 + 2 + compressed + 4 + 12);
         bytes.insert(bytes.end(), c_Signature, c_Signature + 8);
         size_t chunk = OpenChunk(bytes, "IHDR");
         AppendBigEndian(bytes, static_cast<uint32_t>(pixels.Width));
@@ -75,47 +197,13 @@ namespace engine
         bytes.insert(bytes.end(), header, header + 5);
         CloseChunk(bytes, chunk);
 
-        z_stream stream{};
-        if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK)
-        {
-            error = "PNG encoding failed (the compressor did not start)";
-            return false;
-        }
         chunk = OpenChunk(bytes, "IDAT");
-        const size_t dataStart = bytes.size();
-        bytes.resize(dataStart + deflateBound(&stream, static_cast<uLong>((stride + 1) * height)));
-        stream.next_out = bytes.data() + dataStart;
-        stream.avail_out = static_cast<uInt>(bytes.size() - dataStart);
-
-        // The buffer holds rows bottom to top; the file wants the top row first.
-        std::vector<uint8_t> filtered(stride + 1);
-        bool ok = true;
-        for (size_t y = 0; y < height && ok; ++y)
-        {
-            const uint8_t* row = pixels.Rgba.data() + (height - 1 - y) * stride;
-            const uint8_t* above = y > 0 ? row + stride : nullptr;
-            filtered[0] = 4;   // Paeth
-            for (size_t i = 0; i < stride; ++i)
-            {
-                const int left = i >= 4 ? row[i - 4] : 0;
-                const int up = above ? above[i] : 0;
-                const int upLeft = above && i >= 4 ? above[i - 4] : 0;
-                filtered[i + 1] = static_cast<uint8_t>(row[i] - Paeth(left, up, upLeft));
-            }
-            stream.next_in = filtered.data();
-            stream.avail_in = static_cast<uInt>(filtered.size());
-            ok = deflate(&stream, y + 1 == height ? Z_FINISH : Z_NO_FLUSH) != Z_STREAM_ERROR && stream.avail_in == 0;
-        }
-        ok = ok && stream.avail_out > 0;
-        const size_t written = stream.total_out;
-        deflateEnd(&stream);
-        if (!ok)
-        {
-            bytes.clear();
-            error = "PNG encoding failed";
-            return false;
-        }
-        bytes.resize(dataStart + written);
+        // zlib header: deflate with a 32 KiB window, fastest level (0x78 0x01 passes the check).
+        bytes.push_back(0x78);
+        bytes.push_back(0x01);
+        for (const Band& part : parts)
+            bytes.insert(bytes.end(), part.Out.get(), part.Out.get() + part.OutSize);
+        AppendBigEndian(bytes, static_cast<uint32_t>(adler));
         CloseChunk(bytes, chunk);
         chunk = OpenChunk(bytes, "IEND");
         CloseChunk(bytes, chunk);

@@ -13,8 +13,11 @@ namespace engine
     class Png
     {
     public:
-        /// Encodes `pixels` as PNG bytes. False with `error` set for an empty picture.
-        [[nodiscard]] static bool Encode(const PixelBuffer& pixels, std::vector<uint8_t>& bytes, std::string& error);
+        /// Encodes `pixels` as PNG bytes, deflating `bands` runs of rows side by side (0: as many as
+        /// the machine's cores and the picture's height make worth it). False with `error` set for an
+        /// empty picture.
+        [[nodiscard]] static bool Encode(const PixelBuffer& pixels, std::vector<uint8_t>& bytes, std::string& error,
+                                         int bands = 0);
         /// Encodes and writes to `path`, replacing a file of that name. The error names the path.
         [[nodiscard]] static bool Write(const std::string& path, const PixelBuffer& pixels, std::string& error);
         /// Reads a PNG file into `pixels` (converted to RGBA8). The error names the path.

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace engine
 {
@@ -55,6 +56,28 @@ namespace engine
         int64_t Frames = 0;
         int CallbackId = 0;
         bool RemovedSinceCompact = false;
+
+        /// What an offscreen start makes: the context and the device that draws in it.
+        struct OffscreenParts
+        {
+            detail::EglContext Egl;
+            std::unique_ptr<detail::GlDevice> Device;
+            std::string Error;
+            std::vector<std::string> Warnings;
+        };
+        /// An offscreen start running on its own thread, and what it has made once joined.
+        struct PendingStart
+        {
+            std::thread Worker;
+            OffscreenParts Parts;
+            /// A small picture the start draws into once (made and freed on the caller's thread).
+            std::unique_ptr<RenderTexture> WarmUpTarget;
+            /// The caller's first picture, made on the GPU by the start.
+            std::shared_ptr<const RenderTexture> FirstTarget;
+        };
+        std::unique_ptr<PendingStart> Pending;
+        /// Why the last start in the background failed, for the next `StartOffscreen` to report.
+        std::string PendingError;
 
         bool HasGpu() const { return Device != nullptr; }
 
@@ -162,6 +185,8 @@ namespace engine
             }
             for (Camera* camera : ScreenCameras)
                 DrawCamera(*camera, width, height);
+            if (Device)
+                Device->ResolveBound();
             if (auto* ui = Engine::Get().FindSystem<UISystem>())
             {
                 const auto& list = ui->DrawList();
@@ -202,24 +227,160 @@ namespace engine
             Backend = RenderBackend::Null;
         }
 
-        bool StartDevice(std::string& error)
+        /// A device with its programs compiled and fonts baked, in the context current on this
+        /// thread; nullptr with `error` set. What only weakens the text goes to `warnings`.
+        static std::unique_ptr<detail::GlDevice> MakeDevice(const std::string& fontPath, int samples, std::string& error,
+                                                            std::vector<std::string>& warnings)
         {
             auto device = std::make_unique<detail::GlDevice>();
-            const std::string font = FontPath.empty() ? detail::LocateDefaultFont() : FontPath;
+            const std::string font = fontPath.empty() ? detail::LocateDefaultFont() : fontPath;
             std::string fontError;
             if (!device->Initialize(font, fontError))
             {
                 error = fontError;
-                return false;
+                return nullptr;
             }
             if (!fontError.empty())
-                Log::Warning("[Render] text is not drawn: " + fontError);
+                warnings.push_back("[Render] text is not drawn: " + fontError);
             std::string displayError;
             if (!device->LoadDisplayFont(detail::LocateDisplayFont(), displayError))
-                Log::Warning("[Render] titles use the body font: " + displayError);
-            device->SetSamples(Samples);
-            Device = std::move(device);
-            return true;
+                warnings.push_back("[Render] titles use the body font: " + displayError);
+            device->SetSamples(samples);
+            return device;
+        }
+
+        static void LogWarnings(const std::vector<std::string>& warnings)
+        {
+            for (const std::string& warning : warnings)
+                Log::Warning(warning);
+        }
+
+        bool StartDevice(std::string& error)
+        {
+            std::vector<std::string> warnings;
+            Device = MakeDevice(FontPath, Samples, error, warnings);
+            LogWarnings(warnings);
+            return Device != nullptr;
+        }
+
+        /// A surfaceless context and its device, made on the calling thread (and left current there).
+        static void MakeOffscreen(const std::string& fontPath, int samples, OffscreenParts& parts)
+        {
+            std::string error;
+            if (!parts.Egl.Create(error))
+            {
+                parts.Error = "offscreen rendering is not available: " + error;
+                return;
+            }
+            parts.Device = MakeDevice(fontPath, samples, error, parts.Warnings);
+            if (!parts.Device)
+            {
+                parts.Error = error;
+                parts.Egl.Destroy();
+            }
+        }
+
+        /// Draws one of each kind of thing the renderer draws (sky, shadow, opaque and transparent
+        /// meshes, particles, world text, UI images and text, canvas particles) into `target` and
+        /// reads it back: the driver builds its code for these drawing states now, on the starting
+        /// thread, instead of in the first real picture.
+        static void WarmUp(detail::GlDevice& device, const RenderTexture& target)
+        {
+            const int w = target.Width(), h = target.Height();
+            RenderStats stats;
+            device.BindTexture(target);
+            detail::CameraFrame frame;
+            frame.Position = {0.0f, 2.0f, -6.0f};
+            frame.View = glm::lookAt(frame.Position, Vector3(0.0f), Vector3(0.0f, 1.0f, 0.0f));
+            frame.Projection = glm::perspective(glm::radians(60.0f), static_cast<float>(w) / static_cast<float>(h), 0.1f, 50.0f);
+            frame.ViewProjection = frame.Projection * frame.View;
+            frame.Clear = CameraClearFlags::Skybox;
+            frame.DrawSky = true;
+            frame.SkyTop = {0.2f, 0.4f, 0.8f};
+            frame.SkyHorizon = {0.8f, 0.9f, 1.0f};
+            frame.SkyBottom = {0.5f, 0.5f, 0.5f};
+            frame.LightColor = {1.0f, 1.0f, 1.0f};
+            frame.LightDirection = glm::normalize(Vector3(0.3f, -1.0f, 0.2f));
+            frame.Shadows = true;
+            frame.LightViewProjection = glm::ortho(-5.0f, 5.0f, -5.0f, 5.0f, -10.0f, 10.0f) *
+                                        glm::lookAt(-frame.LightDirection * 5.0f, Vector3(0.0f), Vector3(0.0f, 0.0f, 1.0f));
+            frame.ShadowMapSize = detail::ShadowMapSizeFor(w, h);
+            frame.ShadowTexel = 10.0f / static_cast<float>(frame.ShadowMapSize);
+            detail::MeshInstance instance;
+            for (int c = 0; c < 4; ++c)
+                instance.Model[c] = {c == 0 ? 1.0f : 0.0f, c == 1 ? 1.0f : 0.0f, c == 2 ? 1.0f : 0.0f, c == 3 ? 1.0f : 0.0f};
+            instance.Tint = {0.8f, 0.5f, 0.3f, 1.0f};
+            instance.Emission = {0.0f, 0.0f, 0.0f, 1.0f};
+            instance.Surface = {0.0f, 1.0f, 0.0f, 1.0f};
+            for (auto& list : frame.Opaque)
+                list.push_back(instance);
+            detail::TransparentMesh glass;
+            glass.Instance = instance;
+            glass.Instance.Tint.w = 0.5f;
+            frame.Transparent.push_back(glass);
+            frame.Particles.push_back({{0.0f, 1.0f, 0.0f, 0.5f}, {1.0f, 1.0f, 1.0f, 0.5f}});
+            WorldText text;
+            text.Text = "Aa";
+            text.OutlineColor = Color::Black();
+            text.OutlineWidth = 0.1f;
+            frame.Texts.push_back(text);
+            device.DrawCamera(frame, w, h, stats);
+            device.DrawWorldText(frame.Texts, frame, w, h, stats);
+
+            const std::string label = "Aa";
+            std::vector<UIDrawCommand> overlay(3);
+            for (UIDrawCommand& cmd : overlay)
+            {
+                cmd.Corners[0] = {2.0f, 2.0f};
+                cmd.Corners[1] = {2.0f, 30.0f};
+                cmd.Corners[2] = {30.0f, 30.0f};
+                cmd.Corners[3] = {30.0f, 2.0f};
+                cmd.Bounds = Rect(2.0f, 2.0f, 28.0f, 28.0f);
+                cmd.Tint = Color::White();
+            }
+            overlay[1].Shape = ImageShape::RoundedRectangle;
+            overlay[1].CornerRadius = 6.0f;
+            overlay[1].Fill = ImageType::Filled;
+            overlay[1].FillAmount = 0.5f;
+            overlay[2].Type = UIDrawCommand::Kind::Text;
+            overlay[2].Text = &label;
+            overlay[2].FontSize = 16.0f;
+            overlay[2].OutlineColor = Color::Black();
+            overlay[2].OutlineWidth = 1.0f;
+            overlay[2].ShadowColor = Color::Black();
+            overlay[2].ShadowOffset = {1.0f, -1.0f};
+            device.DrawOverlay(overlay, w, h, w, h, stats);
+            ParticleQuad dot;
+            dot.Position = {10.0f, 10.0f, 0.0f};
+            dot.Size = 8.0f;
+            device.DrawCanvasParticles({dot}, w, h, w, h, stats);
+            PixelBuffer pixels;
+            device.ReadTexture(target, pixels);
+        }
+
+        /// Puts made offscreen parts in place of the running backend.
+        void InstallOffscreen(OffscreenParts& parts)
+        {
+            StopGpu();
+            Egl = std::move(parts.Egl);
+            Egl.MakeCurrent();
+            Device = std::move(parts.Device);
+            Backend = RenderBackend::Offscreen;
+            LogWarnings(parts.Warnings);
+        }
+
+        /// Waits for a start in the background and puts it in place; a failure is kept in
+        /// `PendingError` and the previous backend stays.
+        void JoinPending()
+        {
+            if (!Pending)
+                return;
+            Pending->Worker.join();
+            std::unique_ptr<PendingStart> pending = std::move(Pending);
+            if (pending->Parts.Device)
+                InstallOffscreen(pending->Parts);
+            else
+                PendingError = pending->Parts.Error;
         }
 
         template <class T>
@@ -237,6 +398,7 @@ namespace engine
 
     RenderSystem::~RenderSystem()
     {
+        m_impl->JoinPending();
         m_impl->StopGpu();
         m_impl->Active.reset();
         if (Engine::Exists())
@@ -245,38 +407,62 @@ namespace engine
 
     RenderBackend RenderSystem::Backend() const
     {
+        m_impl->JoinPending();
         return m_impl->Backend;
     }
 
     bool RenderSystem::StartOffscreen(std::string& error)
     {
-        if (m_impl->Backend == RenderBackend::Offscreen)
+        Impl& s = *m_impl;
+        s.JoinPending();
+        if (!s.PendingError.empty())
+        {
+            error = std::move(s.PendingError);
+            s.PendingError.clear();
+            return false;
+        }
+        if (s.Backend == RenderBackend::Offscreen)
             return true;
-        detail::EglContext probe;
-        if (!probe.Create(error))
+        // The new context is made before the running backend stops, so a failure leaves it as it was.
+        Impl::OffscreenParts parts;
+        Impl::MakeOffscreen(s.FontPath, s.Samples, parts);
+        if (!parts.Device)
         {
-            error = "offscreen rendering is not available: " + error;
+            error = parts.Error;
             return false;
         }
-        m_impl->StopGpu();
-        if (!m_impl->Egl.Create(error))
-        {
-            error = "offscreen rendering is not available: " + error;
-            return false;
-        }
-        probe.Destroy();
-        m_impl->Egl.MakeCurrent();
-        m_impl->Backend = RenderBackend::Offscreen;
-        if (!m_impl->StartDevice(error))
-        {
-            m_impl->StopGpu();
-            return false;
-        }
+        s.InstallOffscreen(parts);
         return true;
+    }
+
+    void RenderSystem::StartOffscreenInBackground(std::shared_ptr<const RenderTexture> firstTarget)
+    {
+        Impl& s = *m_impl;
+        if (s.Pending || s.Backend == RenderBackend::Offscreen)
+            return;
+        s.PendingError.clear();
+        s.Pending = std::make_unique<Impl::PendingStart>();
+        // Small, yet multisampled like every target, and with sides that are not powers of two like a
+        // screen's: the driver's code depends on both, not on the size itself.
+        s.Pending->WarmUpTarget = std::make_unique<RenderTexture>(54, 96);
+        s.Pending->FirstTarget = std::move(firstTarget);
+        s.Pending->Worker = std::thread([pending = s.Pending.get(), font = s.FontPath, samples = s.Samples] {
+            Impl::OffscreenParts& parts = pending->Parts;
+            Impl::MakeOffscreen(font, samples, parts);
+            if (parts.Device)
+            {
+                Impl::WarmUp(*parts.Device, *pending->WarmUpTarget);
+                if (pending->FirstTarget)
+                    parts.Device->BindTexture(*pending->FirstTarget);
+            }
+            // Handed over to the thread that joins.
+            parts.Egl.Release();
+        });
     }
 
     bool RenderSystem::StartWindow(RenderSurface& surface, std::string& error)
     {
+        m_impl->JoinPending();
         m_impl->StopGpu();
         if (!surface.MakeCurrent())
         {
@@ -295,6 +481,7 @@ namespace engine
 
     void RenderSystem::StartNull()
     {
+        m_impl->JoinPending();
         m_impl->StopGpu();
     }
 
@@ -308,6 +495,9 @@ namespace engine
     void RenderSystem::RenderFrame()
     {
         Impl& s = *m_impl;
+        // An offscreen start under way: offscreen frames draw nothing anyway.
+        if (s.Pending)
+            return;
         switch (s.Backend)
         {
         case RenderBackend::Null:
@@ -336,6 +526,7 @@ namespace engine
     bool RenderSystem::RenderScene(RenderTexture& target, std::string& error)
     {
         Impl& s = *m_impl;
+        s.JoinPending();
         if (s.Device)
         {
             if (!s.MakeCurrent())
@@ -351,6 +542,7 @@ namespace engine
 
     bool RenderSystem::RenderToPng(const std::string& path, int width, int height, std::string& error)
     {
+        m_impl->JoinPending();
         if (!m_impl->Device)
         {
             error = path + ": the null renderer draws no pictures (start the offscreen backend first)";
@@ -375,6 +567,7 @@ namespace engine
     void RenderSystem::RenderCamera(Camera& camera)
     {
         Impl& s = *m_impl;
+        s.JoinPending();
         std::shared_ptr<RenderTexture> target = camera.GetTargetTexture() ? camera.GetTargetTexture() : s.Active;
         s.Stats = RenderStats{};
         if (target)
@@ -402,6 +595,7 @@ namespace engine
     void RenderSystem::ReadTexture(const RenderTexture& texture, PixelBuffer& out)
     {
         Impl& s = *m_impl;
+        s.JoinPending();
         if (s.Device && s.MakeCurrent())
         {
             s.Device->ReadTexture(texture, out);
@@ -413,6 +607,7 @@ namespace engine
     void RenderSystem::ReleaseTexture(uint64_t id)
     {
         Impl& s = *m_impl;
+        s.JoinPending();
         if (s.Device && s.MakeCurrent())
             s.Device->ReleaseTexture(id);
     }
@@ -548,11 +743,13 @@ namespace engine
 
     int RenderSystem::Samples() const
     {
+        m_impl->JoinPending();
         return m_impl->Device ? m_impl->Device->Samples() : m_impl->Samples;
     }
 
     void RenderSystem::SetSamples(int samples)
     {
+        m_impl->JoinPending();
         m_impl->Samples = std::clamp(samples, 1, 16);
         if (m_impl->Device && m_impl->MakeCurrent())
             m_impl->Device->SetSamples(m_impl->Samples);

@@ -45,6 +45,13 @@ namespace engine
         /// Starts surfaceless EGL with a GL 3.3 core context. False with `error` when the machine
         /// has no usable EGL; the renderer then stays on its previous backend.
         [[nodiscard]] bool StartOffscreen(std::string& error);
+        /// Begins the offscreen start on a thread of its own and returns at once, so that the
+        /// context, the compiled programs and the baked fonts are ready by the time the caller has
+        /// loaded and played what it wants to draw. Whatever next needs the backend waits for it:
+        /// `StartOffscreen` (which then reports a failure), any drawing or reading, `Backend`. Frames
+        /// draw nothing meanwhile, as under the offscreen backend. The start also makes the GPU side
+        /// of `firstTarget` (the picture the caller will draw first), when given.
+        void StartOffscreenInBackground(std::shared_ptr<const RenderTexture> firstTarget = nullptr);
         /// Draws into a window's context from now on; `surface` must outlive the renderer or a
         /// later `StartNull`.
         [[nodiscard]] bool StartWindow(RenderSurface& surface, std::string& error);

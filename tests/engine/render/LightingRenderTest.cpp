@@ -4,13 +4,18 @@
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Model.h"
 #include "engine/render/PixelBuffer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/scene/GameObject.h"
 #include "testkit/PixelProbe.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
 
 using engine::Color;
 using engine::Vector3;
@@ -146,3 +151,131 @@ TEST_F(LightingRender, AMirroredFloorIsLitOnItsTopLikeAnyOther)
     for (const Vector3& at : {Vector3(0, 0, 0), Vector3(3, 0, -2), Vector3(-2, 0, 4)})
         EXPECT_NEAR(Brightness(mirrored, at), Brightness(plain, at), 4.0f) << at.x << ", " << at.z;
 }
+
+namespace
+{
+    struct InstancingCase
+    {
+        int Copies;
+        bool Shadows;
+    };
+
+    /// A row of crates (one rigid model, the first of them casting no shadow) and a row of boxes
+    /// (the first casting none either) on the floor, drawn once with every crate sharing one model
+    /// and once with each crate its own copy of the model.
+    class Instancing : public LightingRender, public ::testing::WithParamInterface<InstancingCase>
+    {
+    protected:
+        // The crate model is 0.8 m a side: scaled, as large as the boxes.
+        static constexpr float c_Scale = 2.0f;
+        static constexpr float c_Half = 0.8f;
+
+        static Vector3 CrateAt(int k) { return {-4.0f + 2.0f * static_cast<float>(k), c_Half, -5.0f}; }
+        static Vector3 BoxAt(int k) { return {-4.0f + 2.0f * static_cast<float>(k), c_Half, -1.5f}; }
+        /// Ground just beyond a mesh's +z face (seen from the camera), inside the shadow the sun throws there.
+        static Vector3 Beyond(const Vector3& at) { return {at.x, 0.0f, at.z + c_Half + 0.45f}; }
+        /// The colour on top of a mesh.
+        engine::Color32 Top(const engine::PixelBuffer& p, const Vector3& at) const
+        {
+            const Vector3 s = m_camera->WorldToScreenPoint(at + Vector3(0.0f, c_Half, 0.0f), c_Size, c_Size);
+            return p.GetPixel(static_cast<int>(s.x), static_cast<int>(s.y));
+        }
+
+        std::shared_ptr<engine::Model> LoadCrate()
+        {
+            auto model = std::make_shared<engine::Model>();
+            std::string error;
+            EXPECT_TRUE(model->LoadFile(std::string(SPELLSLING_CONTENT_DIR) + "/models/crate.glb", error)) << error;
+            return model;
+        }
+
+        /// The rows, each crate with the shared model or with its own copy of it.
+        std::vector<engine::GameObject*> AddRows(bool shareModel)
+        {
+            std::vector<engine::GameObject*> added;
+            const std::shared_ptr<engine::Model> shared = LoadCrate();
+            for (int k = 0; k < GetParam().Copies; ++k)
+            {
+                engine::GameObject* go = m_engine->GetScene().CreateGameObject("Crate");
+                go->GetTransform().SetPosition(CrateAt(k));
+                go->GetTransform().SetLocalScale(Vector3(c_Scale));
+                auto* crate = go->AddComponent<engine::SkinnedMeshRenderer>();
+                crate->SetModel(shareModel ? shared : LoadCrate());
+                crate->SetMaterial(std::make_shared<engine::Material>(Color(0.7f, 0.45f, 0.2f, 1.0f)));
+                crate->SetCastShadows(k > 0);
+                engine::MeshRenderer& box = AddBox(BoxAt(k), {0.3f, 0.4f, 0.8f, 1.0f}, 2.0f * c_Half);
+                box.SetCastShadows(k > 0);
+                added.push_back(go);
+                added.push_back(&box.GetGameObject());
+            }
+            return added;
+        }
+
+        /// Draws with only `shown` of the rows active.
+        engine::PixelBuffer DrawOnly(const std::vector<engine::GameObject*>& shown,
+                                     const std::vector<engine::GameObject*>& hidden, int& drawCalls)
+        {
+            for (engine::GameObject* go : hidden)
+                go->SetActive(false);
+            for (engine::GameObject* go : shown)
+                go->SetActive(true);
+            engine::PixelBuffer p = Draw();
+            drawCalls = Renderer().LastStats().DrawCalls;
+            return p;
+        }
+    };
+}
+
+TEST_P(Instancing, CopiesOfAModelDrawnTogetherLookAsDrawnOneByOne)
+{
+    REQUIRE_OFFSCREEN();
+    const InstancingCase c = GetParam();
+    int sharedCalls = 0;
+    int ownCalls = 0;
+    Renderer().SetShadowsEnabled(c.Shadows);
+    const std::vector<engine::GameObject*> sharing = AddRows(true);
+    const std::vector<engine::GameObject*> own = AddRows(false);
+    const engine::PixelBuffer together = DrawOnly(sharing, own, sharedCalls);
+    const engine::PixelBuffer oneByOne = DrawOnly(own, sharing, ownCalls);
+
+    int differing = 0;
+    for (int y = 0; y < c_Size; ++y)
+        for (int x = 0; x < c_Size; ++x)
+        {
+            const engine::Color32 a = together.GetPixel(x, y);
+            const engine::Color32 b = oneByOne.GetPixel(x, y);
+            differing += std::abs(a.r - b.r) > 1 || std::abs(a.g - b.g) > 1 || std::abs(a.b - b.b) > 1 ? 1 : 0;
+        }
+    EXPECT_EQ(differing, 0);
+    // One call for all the crates in each pass instead of one apiece: in the camera's pass, and in
+    // the sun's, where the crate that casts no shadow has no call of its own either.
+    EXPECT_EQ(ownCalls - sharedCalls, (c.Copies - 1) + (c.Shadows ? c.Copies - 2 : 0));
+
+    // Every copy is drawn, and with shadows every caster throws one, wherever it stands in its row.
+    const float crateSun = Brightness(together, Beyond(CrateAt(0)));
+    const float boxSun = Brightness(together, Beyond(BoxAt(0)));
+    for (int k = 0; k < c.Copies; ++k)
+    {
+        const engine::Color32 crate = Top(together, CrateAt(k));
+        const engine::Color32 box = Top(together, BoxAt(k));
+        EXPECT_GT(crate.r, crate.b + 30) << "crate " << k;
+        EXPECT_GT(box.b, box.r + 30) << "box " << k;
+        if (k == 0)
+            continue;
+        const float crateShade = Brightness(together, Beyond(CrateAt(k)));
+        const float boxShade = Brightness(together, Beyond(BoxAt(k)));
+        if (c.Shadows)
+        {
+            EXPECT_LT(crateShade, 0.8f * crateSun) << "crate " << k;
+            EXPECT_LT(boxShade, 0.8f * boxSun) << "box " << k;
+        }
+        else
+        {
+            EXPECT_NEAR(crateShade, crateSun, 6.0f) << "crate " << k;
+            EXPECT_NEAR(boxShade, boxSun, 6.0f) << "box " << k;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Instancing,
+                         ::testing::Values(InstancingCase{2, true}, InstancingCase{5, true}, InstancingCase{5, false}));

@@ -200,3 +200,49 @@ TEST_F(ModelAsset, TheGpuDrawsTheSkinWhereItsBonesHaveMovedIt)
     EXPECT_TRUE(covered(out));
     EXPECT_EQ(Renderer().LastStats().MeshInstances, 1) << "one body, one mesh";
 }
+
+namespace
+{
+    struct SharingCase
+    {
+        const char* Name;
+        /// At least this many triangle corners per distinct corner.
+        float Sharing;
+    };
+
+    class ModelCorners : public rendertest::RenderTest, public ::testing::WithParamInterface<SharingCase>
+    {
+    };
+}
+
+TEST_P(ModelCorners, SharedCornersRebuildEveryTriangleAndSmoothSurfacesShareThem)
+{
+    engine::ContentLibrary library(c_Content);
+    std::string error;
+    const auto model = LoadModel(library, std::string("models/") + GetParam().Name, error);
+    ASSERT_NE(model, nullptr) << error;
+    std::vector<Model::Vertex> corners;
+    std::vector<uint32_t> indices;
+    model->IndexedCorners(corners, indices);
+    const std::vector<Model::Vertex>& triangles = model->Vertices();
+    ASSERT_EQ(indices.size(), triangles.size());
+    for (size_t i = 0; i < indices.size(); ++i)
+    {
+        ASSERT_LT(indices[i], corners.size());
+        const Model::Vertex& a = corners[indices[i]];
+        const Model::Vertex& b = triangles[i];
+        ASSERT_TRUE(a.Position == b.Position && a.Normal == b.Normal && a.Joints == b.Joints && a.Weights == b.Weights)
+            << "corner " << i;
+    }
+    // No two distinct corners are the same: each was merged with its equals.
+    for (size_t i = 1; i < corners.size(); ++i)
+        ASSERT_FALSE(corners[i].Position == corners[i - 1].Position && corners[i].Normal == corners[i - 1].Normal &&
+                     corners[i].Joints == corners[i - 1].Joints && corners[i].Weights == corners[i - 1].Weights);
+    EXPECT_GE(static_cast<float>(triangles.size()), GetParam().Sharing * static_cast<float>(corners.size()));
+}
+
+// A smooth body shares each corner among about six triangles; a faceted crate among a few (its
+// faces' corners are split by their normals).
+INSTANTIATE_TEST_SUITE_P(Models, ModelCorners,
+                         ::testing::Values(SharingCase{"humanoid", 4.0f}, SharingCase{"hand", 3.0f}, SharingCase{"crate", 1.4f}),
+                         [](const auto& info) { return std::string(info.param.Name); });

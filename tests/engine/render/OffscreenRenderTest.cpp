@@ -340,3 +340,32 @@ TEST_F(OffscreenRender, RenderToPngRejectsABadSizeOrPathByName)
     EXPECT_FALSE(Renderer().RenderToPng(missing, 16, 16, error));
     EXPECT_NE(error.find(missing), std::string::npos) << error;
 }
+
+// GL started on its own thread while the scene plays must draw exactly what a start made at once
+// draws: the context handed over, the warm-up leaving no state behind, the prepared first picture
+// holding nothing of its own.
+TEST_F(OffscreenRender, AStartInTheBackgroundDrawsWhatAStartAtOnceDraws)
+{
+    REQUIRE_OFFSCREEN();
+    SetDaySky();
+    AddSun();
+    AddCamera({0, 1, -5}, {10, 0, 0});
+    AddBox({0, 0, 0}, {1, 0, 0, 1});
+    AddBox({1, 0, 1}, {0, 0, 1, 0.5f});
+    engine::RenderSystem& renderer = Renderer();
+    std::string error;
+    engine::RenderTexture atOnce(90, 160);
+    ASSERT_TRUE(renderer.RenderScene(atOnce, error)) << error;
+    const PixelBuffer expected = Read(atOnce);
+
+    renderer.StartNull();
+    auto first = std::make_shared<engine::RenderTexture>(90, 160);
+    renderer.StartOffscreenInBackground(first);
+    m_engine->RunFrames(3);
+    ASSERT_TRUE(renderer.StartOffscreen(error)) << error;
+    EXPECT_EQ(renderer.Backend(), engine::RenderBackend::Offscreen);
+    ASSERT_TRUE(renderer.RenderScene(*first, error)) << error;
+    const PixelBuffer drawn = Read(*first);
+    ASSERT_EQ(drawn.Rgba.size(), expected.Rgba.size());
+    EXPECT_EQ(drawn.Rgba, expected.Rgba);
+}

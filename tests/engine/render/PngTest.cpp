@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -36,20 +37,109 @@ namespace
     class PngRoundTrip : public ::testing::TestWithParam<PngSize>
     {
     };
+
+    uint32_t BigEndian(const uint8_t* p)
+    {
+        return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+    }
+
+    /// Walks the chunks (checking each one's checksum) and inflates the joined picture data with
+    /// zlib, which also checks the stream's own checksum. Returns zlib's status; `raw` gets the
+    /// filtered rows.
+    int InflatePictureData(const std::vector<uint8_t>& png, std::vector<uint8_t>& raw, std::string& fault)
+    {
+        std::vector<uint8_t> data;
+        for (size_t at = 8; at + 12 <= png.size();)
+        {
+            const uint32_t length = BigEndian(&png[at]);
+            if (at + 12 + length > png.size())
+            {
+                fault = "a chunk runs past the end";
+                return Z_DATA_ERROR;
+            }
+            const uint8_t* type = &png[at + 4];
+            const auto crc = static_cast<uint32_t>(crc32(0L, type, 4 + length));
+            if (crc != BigEndian(&png[at + 8 + length]))
+            {
+                fault = "bad checksum on chunk " + std::string(reinterpret_cast<const char*>(type), 4);
+                return Z_DATA_ERROR;
+            }
+            if (std::equal(type, type + 4, "IDAT"))
+                data.insert(data.end(), type + 4, type + 4 + length);
+            at += 12 + length;
+        }
+        uLongf size = static_cast<uLongf>(raw.size());
+        const int status = uncompress(raw.data(), &size, data.data(), static_cast<uLong>(data.size()));
+        raw.resize(size);
+        return status;
+    }
+
+    /// Encodes `original` in `bands` bands (0: the encoder's choice) and checks that the file holds
+    /// one valid zlib stream of every filtered row, and that it decodes to exactly the picture.
+    void ExpectExactRoundTrip(const PixelBuffer& original, int bands)
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(Png::Encode(original, bytes, error, bands)) << error;
+        const size_t filtered = (static_cast<size_t>(original.Width) * 4 + 1) * static_cast<size_t>(original.Height);
+        std::vector<uint8_t> raw(filtered + 1);
+        std::string fault;
+        ASSERT_EQ(InflatePictureData(bytes, raw, fault), Z_OK) << fault;
+        EXPECT_EQ(raw.size(), filtered);
+        PixelBuffer decoded;
+        ASSERT_TRUE(Png::Decode(bytes, "memory", decoded, error)) << error;
+        EXPECT_EQ(decoded.Width, original.Width);
+        EXPECT_EQ(decoded.Height, original.Height);
+        EXPECT_EQ(decoded.Rgba, original.Rgba);
+    }
+
+    struct BandCase
+    {
+        int Width;
+        int Height;
+        int Bands;
+    };
+
+    class PngBands : public ::testing::TestWithParam<BandCase>
+    {
+    };
+}
+
+// Rows deflated in separate bands must still make one valid zlib stream (the checksums joined
+// right) that decodes to exactly the picture, whatever the size and however the rows are cut.
+TEST_P(PngBands, JoinIntoOneStreamThatDecodesToEveryPixel)
+{
+    const BandCase c = GetParam();
+    ExpectExactRoundTrip(Gradient(c.Width, c.Height), c.Bands);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, PngBands,
+                         ::testing::Values(BandCase{1, 1, 1}, BandCase{1, 1, 4}, BandCase{3, 2, 2}, BandCase{5, 7, 3},
+                                           BandCase{7, 3, 8}, BandCase{1, 1000, 7}, BandCase{1081, 19, 4},
+                                           BandCase{257, 333, 8}, BandCase{540, 960, 0}, BandCase{1079, 1921, 0}));
+
+// A picture that compresses to almost nothing (one colour) and one that hardly compresses (noise)
+// both come back whole when cut into bands.
+TEST(Png, BandsKeepFlatAndNoisyPictures)
+{
+    PixelBuffer flat;
+    flat.Resize(300, 200, {10, 200, 30, 255});
+    PixelBuffer noise;
+    noise.Resize(300, 200);
+    uint32_t state = 12345;
+    for (uint8_t& b : noise.Rgba)
+    {
+        state = state * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(state >> 24);
+    }
+    ExpectExactRoundTrip(flat, 5);
+    ExpectExactRoundTrip(noise, 5);
 }
 
 TEST_P(PngRoundTrip, KeepsSizeAndEveryPixel)
 {
     const PngSize size = GetParam();
-    const PixelBuffer original = Gradient(size.Width, size.Height);
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(Png::Encode(original, bytes, error)) << error;
-    PixelBuffer decoded;
-    ASSERT_TRUE(Png::Decode(bytes, "memory", decoded, error)) << error;
-    EXPECT_EQ(decoded.Width, size.Width);
-    EXPECT_EQ(decoded.Height, size.Height);
-    EXPECT_EQ(decoded.Rgba, original.Rgba);
+    ExpectExactRoundTrip(Gradient(size.Width, size.Height), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PngRoundTrip,

@@ -21,6 +21,25 @@ namespace engine::detail
         Destroy();
     }
 
+    EglContext::EglContext(EglContext&& other) noexcept : m_display(other.m_display), m_context(other.m_context)
+    {
+        other.m_display = nullptr;
+        other.m_context = nullptr;
+    }
+
+    EglContext& EglContext::operator=(EglContext&& other) noexcept
+    {
+        if (this != &other)
+        {
+            Destroy();
+            m_display = other.m_display;
+            m_context = other.m_context;
+            other.m_display = nullptr;
+            other.m_context = nullptr;
+        }
+        return *this;
+    }
+
     bool EglContext::Create(std::string& error)
     {
         const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
@@ -75,6 +94,12 @@ namespace engine::detail
         if (eglGetCurrentContext() == m_context)
             return true;
         return eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context) == EGL_TRUE;
+    }
+
+    void EglContext::Release()
+    {
+        if (m_context && eglGetCurrentContext() == m_context)
+            eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
 
     void EglContext::Destroy()

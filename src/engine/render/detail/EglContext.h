@@ -13,9 +13,15 @@ namespace engine::detail
         ~EglContext();
         EglContext(const EglContext&) = delete;
         EglContext& operator=(const EglContext&) = delete;
+        EglContext(EglContext&& other) noexcept;
+        EglContext& operator=(EglContext&& other) noexcept;
 
+        /// Creates the context and makes it current on the calling thread.
         [[nodiscard]] bool Create(std::string& error);
+        /// Makes the context current on the calling thread.
         bool MakeCurrent();
+        /// Lets go of the context on the calling thread, so that another thread can make it current.
+        void Release();
         void Destroy();
 
     private:

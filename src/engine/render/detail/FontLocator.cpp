@@ -44,13 +44,19 @@ namespace engine::detail
         }
     }
 
+    // Each asks fontconfig once per process: loading its configuration and font list is the slow
+    // part, and the text measurer and the renderer (maybe on another thread) both ask.
     std::string LocateDefaultFont()
     {
-        return Locate("DejaVu Sans:style=Book", "DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+        static const std::string s_path =
+            Locate("DejaVu Sans:style=Book", "DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+        return s_path;
     }
 
     std::string LocateDisplayFont()
     {
-        return Locate("Comfortaa:style=Bold", "Comfortaa", "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf");
+        static const std::string s_path =
+            Locate("Comfortaa:style=Bold", "Comfortaa", "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf");
+        return s_path;
     }
 }

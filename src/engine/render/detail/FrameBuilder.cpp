@@ -152,7 +152,7 @@ namespace engine::detail
             CollectCanvas(*root, nullptr, out);
     }
 
-    Matrix4 FitShadow(const Camera& camera, float aspect, const Vector3& lightDirection, float& texel)
+    Matrix4 FitShadow(const Camera& camera, float aspect, const Vector3& lightDirection, int mapSize, float& texel)
     {
         const Transform& ct = camera.GetTransform();
         const Vector3 eye = ct.GetPosition();
@@ -172,7 +172,7 @@ namespace engine::detail
         const Vector3 dir = math::Normalized(lightDirection);
         const Vector3 up = std::fabs(dir.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
         const Matrix4 view = glm::lookAtLH(Vector3(0.0f), dir, up);
-        texel = 2.0f * radius / static_cast<float>(c_ShadowMapSize);
+        texel = 2.0f * radius / static_cast<float>(mapSize);
         Vector3 c = Vector3(view * Vector4(centre, 1.0f));
         c.x = std::floor(c.x / texel) * texel;
         c.y = std::floor(c.y / texel) * texel;
@@ -224,8 +224,10 @@ namespace engine::detail
             out.LightDirection = light->Direction();
             out.LightColor = Rgb(light->GetColor()) * light->GetIntensity();
             out.Shadows = sources.Shadows;
+            out.ShadowMapSize = ShadowMapSizeFor(width, height);
             if (out.Shadows)
-                out.LightViewProjection = FitShadow(camera, aspect, out.LightDirection, out.ShadowTexel);
+                out.LightViewProjection =
+                    FitShadow(camera, aspect, out.LightDirection, out.ShadowMapSize, out.ShadowTexel);
         }
         else
         {
@@ -321,6 +323,22 @@ namespace engine::detail
                     }
                     draw.Mesh = r->GetModel();
                     draw.Mirrored = glm::determinant(glm::mat3(out.SkinJoints[static_cast<size_t>(draw.FirstJoint)])) < 0.0f;
+                    if (draw.JointCount == 1)
+                    {
+                        // Moved by one bone: its joint's move is the placement of an instance, drawn
+                        // with the other copies of its model (a see-through one keeps its own draw,
+                        // among the transparent bodies).
+                        RigidDraw rigid;
+                        rigid.Mesh = r->GetModel();
+                        rigid.Mirrored = draw.Mirrored;
+                        if (!look(*r, out.SkinJoints.back(), rigid.Instance))
+                        {
+                            out.SkinJoints.pop_back();
+                            rigid.Instance.Tint.w = 1.0f;
+                            out.Rigid.push_back(std::move(rigid));
+                            continue;
+                        }
+                    }
                     // The joints place the body; the object's own matrix gives the floor pattern
                     // the size of a model made in a unit box and scaled by its object.
                     draw.Transparent = look(*r, placed, draw.Instance);
@@ -337,6 +355,27 @@ namespace engine::detail
                 }
             }
         }
+        // Opaque ones: the shadow's casters first, so the sun's pass draws a leading run of each
+        // list; then near to far, so the depth test spares what is hidden behind. Copies of one
+        // model lie next to each other, to be drawn in one call.
+        const Vector3 eye = out.Position;
+        auto nearer = [&](const MeshInstance& a, const MeshInstance& b) {
+            const bool castsA = a.Surface.w >= 0.5f;
+            const bool castsB = b.Surface.w >= 0.5f;
+            if (castsA != castsB)
+                return castsA;
+            return glm::dot(Vector3(a.Model[3]) - eye, forward) < glm::dot(Vector3(b.Model[3]) - eye, forward);
+        };
+        for (auto& list : out.Opaque)
+            StableSort(list, out.OpaqueScratch, nearer);
+        StableSort(out.Rigid, out.RigidScratch, [&](const RigidDraw& a, const RigidDraw& b) {
+            if (a.Mesh != b.Mesh)
+                return a.Mesh.get() < b.Mesh.get();
+            if (a.Mirrored != b.Mirrored)
+                return b.Mirrored;
+            return nearer(a.Instance, b.Instance);
+        });
+
         // Far ones first, so nearer glass blends over them; ties keep registration order.
         StableSort(out.Transparent, out.TransparentScratch,
                    [](const TransparentMesh& a, const TransparentMesh& b) { return a.Distance > b.Distance; });

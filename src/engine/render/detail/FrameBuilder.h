@@ -42,9 +42,10 @@ namespace engine::detail
     inline constexpr float c_ShadowDistance = 45.0f;
 
     /// World to shadow-map clip space for a sun shining along `lightDirection`, fitted around the
-    /// part of the camera's view nearer than `c_ShadowDistance`. The box is snapped to whole texels
-    /// so that shadow edges hold still while the camera moves. `texel` gets a texel's size in metres.
-    Matrix4 FitShadow(const Camera& camera, float aspect, const Vector3& lightDirection, float& texel);
+    /// part of the camera's view nearer than `c_ShadowDistance`, on a map of `mapSize` texels a
+    /// side. The box is snapped to whole texels so that shadow edges hold still while the camera
+    /// moves. `texel` gets a texel's size in metres.
+    Matrix4 FitShadow(const Camera& camera, float aspect, const Vector3& lightDirection, int mapSize, float& texel);
 
     /// Gathers one camera's frame for a picture of `width` x `height` pixels.
     void BuildCameraFrame(const Camera& camera, int width, int height, const FrameSources& sources, CameraFrame& out);

@@ -6,6 +6,7 @@
 #include "engine/render/PrimitiveType.h"
 #include "engine/render/WorldText.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -17,8 +18,20 @@ namespace engine
 
 namespace engine::detail
 {
-    /// Side of the square shadow map. [Units: texels]
-    inline constexpr int c_ShadowMapSize = 2048;
+    /// Largest and smallest side of the square shadow map; a picture gets the power of two that
+    /// matches its longer side, so a shadow texel covers about a pixel of the ground nearby and a
+    /// small picture does not pay for a large map. [Units: texels]
+    inline constexpr int c_MaxShadowMapSize = 2048;
+    inline constexpr int c_MinShadowMapSize = 512;
+
+    /// Side of the shadow map for a picture of `width` x `height` pixels. [Units: texels]
+    inline int ShadowMapSizeFor(int width, int height)
+    {
+        int size = c_MinShadowMapSize;
+        while (size < c_MaxShadowMapSize && size < std::max(width, height))
+            size *= 2;
+        return size;
+    }
 
     /// Per-instance data of a mesh draw, laid out as the vertex shader reads it.
     struct MeshInstance
@@ -48,6 +61,16 @@ namespace engine::detail
         int JointCount = 0;
         bool Transparent = false;
         /// Placed mirrored (a flipped zone's ground): its faces wind the other way round.
+        bool Mirrored = false;
+        MeshInstance Instance;
+    };
+
+    /// One model moved as a whole by a single bone (an obstacle, a prop): drawn with every other
+    /// copy of the same model in one instanced call, `Instance.Model` its placement.
+    struct RigidDraw
+    {
+        std::shared_ptr<Model> Mesh;
+        /// Placed mirrored: its faces wind the other way round.
         bool Mirrored = false;
         MeshInstance Instance;
     };
@@ -96,10 +119,17 @@ namespace engine::detail
         Matrix4 LightViewProjection{1.0f};
         /// Size of one shadow-map texel in the world. [Units: m]
         float ShadowTexel = 0.0f;
+        /// Side of the shadow map. [Units: texels]
+        int ShadowMapSize = c_MaxShadowMapSize;
         Vector3 FogColor{0.0f};
         float FogDensity = 0.0f;
 
+        /// Opaque primitives by kind; in each, the shadow casters first, each part near to far.
         std::array<std::vector<MeshInstance>, c_PrimitiveTypeCount> Opaque;
+        /// Opaque rigid models, copies of one model next to each other, ordered like `Opaque`.
+        std::vector<RigidDraw> Rigid;
+        std::vector<MeshInstance> OpaqueScratch;
+        std::vector<RigidDraw> RigidScratch;
         std::vector<TransparentMesh> Transparent;
         std::vector<SkinnedDraw> Skinned;
         std::vector<Matrix4> SkinJoints;
@@ -115,6 +145,7 @@ namespace engine::detail
             for (auto& list : Opaque)
                 list.clear();
             Transparent.clear();
+            Rigid.clear();
             Skinned.clear();
             SkinJoints.clear();
             Particles.clear();
@@ -126,7 +157,7 @@ namespace engine::detail
             size_t n = 0;
             for (const auto& list : Opaque)
                 n += list.size();
-            return static_cast<int>(n);
+            return static_cast<int>(n + Rigid.size());
         }
     };
 }

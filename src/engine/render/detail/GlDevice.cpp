@@ -146,7 +146,8 @@ namespace engine::detail
         // The sun's depth, compared in the lookup so that filtering softens the shadow's edge.
         glGenTextures(1, &m_shadowTexture);
         glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, c_ShadowMapSize, c_ShadowMapSize, 0, GL_DEPTH_COMPONENT,
+        m_shadowMapSize = c_MinShadowMapSize;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, m_shadowMapSize, m_shadowMapSize, 0, GL_DEPTH_COMPONENT,
                      GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -271,6 +272,7 @@ namespace engine::detail
         {
             glDeleteVertexArrays(1, &buffers.Vao);
             glDeleteBuffers(1, &buffers.Vbo);
+            glDeleteBuffers(1, &buffers.Ebo);
         }
         m_models.clear();
         glDeleteBuffers(1, &m_skinInstances);
@@ -377,6 +379,7 @@ namespace engine::detail
         target.Dirty = target.MsFramebuffer != 0;
         m_boundId = texture.Id();
         m_windowBound = false;
+        m_boundResolved = false;
         m_boundWidth = target.Width;
         m_boundHeight = target.Height;
     }
@@ -397,6 +400,7 @@ namespace engine::detail
         m_window.Dirty = m_window.MsFramebuffer != 0;
         m_boundId = 0;
         m_windowBound = true;
+        m_boundResolved = false;
         m_boundWidth = width;
         m_boundHeight = height;
     }
@@ -413,6 +417,33 @@ namespace engine::detail
         m_window.Dirty = false;
     }
 
+    void GlDevice::ResolveBound()
+    {
+        Target* target = &m_window;
+        GLuint single = 0;
+        if (!m_windowBound)
+        {
+            auto it = m_targets.find(m_boundId);
+            if (it == m_targets.end())
+                return;
+            target = &it->second;
+            single = target->Framebuffer;
+        }
+        if (!target->MsFramebuffer)
+            return;
+        if (target->Dirty)
+        {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, target->MsFramebuffer);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, single);
+            glBlitFramebuffer(0, 0, target->Width, target->Height, 0, 0, target->Width, target->Height, GL_COLOR_BUFFER_BIT,
+                              GL_NEAREST);
+            target->Dirty = false;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, single);
+        glViewport(0, 0, m_boundWidth, m_boundHeight);
+        m_boundResolved = true;
+    }
+
     void GlDevice::SetSamples(int samples)
     {
         m_samples = std::clamp(samples, 1, m_initialized ? m_maxSamples : 16);
@@ -422,13 +453,14 @@ namespace engine::detail
     {
         if (m_windowBound)
         {
-            glBindFramebuffer(GL_FRAMEBUFFER, m_window.MsFramebuffer);
+            glBindFramebuffer(GL_FRAMEBUFFER, m_boundResolved ? 0 : m_window.MsFramebuffer);
         }
         else
         {
             auto it = m_targets.find(m_boundId);
             if (it != m_targets.end())
-                glBindFramebuffer(GL_FRAMEBUFFER, it->second.MsFramebuffer ? it->second.MsFramebuffer : it->second.Framebuffer);
+                glBindFramebuffer(GL_FRAMEBUFFER, it->second.MsFramebuffer && !m_boundResolved ? it->second.MsFramebuffer
+                                                                                              : it->second.Framebuffer);
         }
         glViewport(0, 0, m_boundWidth, m_boundHeight);
     }
@@ -464,6 +496,8 @@ namespace engine::detail
         m_transparentScratch.clear();
         for (const auto& list : frame.Opaque)
             m_transparentScratch.insert(m_transparentScratch.end(), list.begin(), list.end());
+        for (const RigidDraw& rigid : frame.Rigid)
+            m_transparentScratch.push_back(rigid.Instance);
         if (!m_transparentScratch.empty())
             UploadInstances(m_transparentScratch.data(), m_transparentScratch.size() * sizeof(MeshInstance));
         UploadSkinned(frame);
@@ -480,20 +514,9 @@ namespace engine::detail
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
                 break;
             }
+            // The sky is painted after the opaque meshes, on what they left uncovered; every pixel
+            // gets one or the other, so the colour needs no clearing.
             glClear(GL_DEPTH_BUFFER_BIT);
-            glDisable(GL_DEPTH_TEST);
-            glDisable(GL_BLEND);
-            glDisable(GL_CULL_FACE);
-            glUseProgram(m_skyProgram);
-            SetMat4(m_skyProgram, "uInverseViewProjection", glm::inverse(frame.ViewProjection));
-            SetVec3(m_skyProgram, "uCameraPosition", frame.Position);
-            SetVec3(m_skyProgram, "uTop", frame.SkyTop);
-            SetVec3(m_skyProgram, "uHorizon", frame.SkyHorizon);
-            SetVec3(m_skyProgram, "uBottom", frame.SkyBottom);
-            glUniform1f(Uniform(m_skyProgram, "uExponent"), frame.SkyExponent);
-            glBindVertexArray(m_emptyVao);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-            ++stats.DrawCalls;
             break;
         case CameraClearFlags::SolidColor:
             glClearColor(frame.Background.r, frame.Background.g, frame.Background.b, frame.Background.a);
@@ -503,9 +526,33 @@ namespace engine::detail
             glClear(GL_DEPTH_BUFFER_BIT);
             break;
         }
-        DrawMeshes(frame, stats);
+        DrawOpaqueMeshes(frame, stats);
+        if (frame.Clear == CameraClearFlags::Skybox && frame.DrawSky)
+            DrawSky(frame, stats);
+        DrawTransparentMeshes(frame, stats);
         DrawParticles(frame, stats);
         glBindVertexArray(0);
+    }
+
+    void GlDevice::DrawSky(const CameraFrame& frame, RenderStats& stats)
+    {
+        // At the far plane, so only the samples that no mesh has covered take it.
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(m_skyProgram);
+        SetMat4(m_skyProgram, "uInverseViewProjection", glm::inverse(frame.ViewProjection));
+        SetVec3(m_skyProgram, "uCameraPosition", frame.Position);
+        SetVec3(m_skyProgram, "uTop", frame.SkyTop);
+        SetVec3(m_skyProgram, "uHorizon", frame.SkyHorizon);
+        SetVec3(m_skyProgram, "uBottom", frame.SkyBottom);
+        glUniform1f(Uniform(m_skyProgram, "uExponent"), frame.SkyExponent);
+        glBindVertexArray(m_emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.DrawCalls;
+        glDepthMask(GL_TRUE);
     }
 
     void GlDevice::UploadInstances(const void* data, size_t bytes)
@@ -524,49 +571,62 @@ namespace engine::detail
         glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, Offset(byteOffset + offsetof(MeshInstance, Surface)));
     }
 
-    void GlDevice::DrawMeshes(const CameraFrame& frame, RenderStats& stats)
+    void GlDevice::BeginMeshes()
     {
-        const int opaque = frame.OpaqueCount();
-        if (opaque == 0 && frame.Transparent.empty() && frame.Skinned.empty())
-            return;
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         // Faces wind clockwise seen from outside (left-handed world, GL's clip space keeps it).
         glEnable(GL_CULL_FACE);
         glFrontFace(GL_CW);
         glCullFace(GL_BACK);
-        UseMeshProgram(m_meshProgram, frame);
+    }
 
-        if (opaque > 0)
-        {
-            glDisable(GL_BLEND);
-            glDepthMask(GL_TRUE);
-            // Uploaded before the shadow pass.
-            DrawOpaqueKinds(frame, stats);
-        }
+    void GlDevice::DrawOpaqueMeshes(const CameraFrame& frame, RenderStats& stats)
+    {
+        const int opaque = frame.OpaqueCount();
+        if (opaque == 0 && frame.Skinned.empty())
+            return;
+        BeginMeshes();
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        // The bodies first: the hand and the characters stand nearest, so the depth test spares
+        // the ground and the walls behind them most of their shading.
         if (!frame.Skinned.empty())
         {
             UseMeshProgram(m_skinnedProgram, frame);
-            glDisable(GL_BLEND);
-            glDepthMask(GL_TRUE);
             DrawSkinned(frame, false, false, stats);
-            glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
-            DrawSkinned(frame, true, false, stats);
-            glDepthMask(GL_TRUE);
-            glUseProgram(m_meshProgram);
         }
         if (opaque > 0)
-        {            stats.MeshInstances += opaque;
+        {
+            // Uploaded before the shadow pass.
+            UseMeshProgram(m_meshProgram, frame);
+            DrawOpaqueKinds(frame, false, stats);
+            DrawRigid(frame, false, stats);
+            stats.MeshInstances += opaque;
         }
+        glDisable(GL_CULL_FACE);
+    }
 
+    void GlDevice::DrawTransparentMeshes(const CameraFrame& frame, RenderStats& stats)
+    {
+        bool anySkinned = false;
+        for (const SkinnedDraw& draw : frame.Skinned)
+            anySkinned = anySkinned || draw.Transparent;
+        if (!anySkinned && frame.Transparent.empty())
+            return;
+        BeginMeshes();
+        glEnable(GL_BLEND);
+        // Colour blends over; alpha accumulates coverage, so a transparent picture stays right.
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        if (anySkinned)
+        {
+            UseMeshProgram(m_skinnedProgram, frame);
+            DrawSkinned(frame, true, false, stats);
+        }
         if (!frame.Transparent.empty())
         {
-            glEnable(GL_BLEND);
-            // Colour blends over; alpha accumulates coverage, so a transparent picture stays right.
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
+            UseMeshProgram(m_meshProgram, frame);
             m_transparentScratch.clear();
             for (const TransparentMesh& t : frame.Transparent)
                 m_transparentScratch.push_back(t.Instance);
@@ -584,27 +644,74 @@ namespace engine::detail
                 ++stats.DrawCalls;
                 i = end;
             }
-            glDepthMask(GL_TRUE);
             stats.MeshInstances += static_cast<int>(frame.Transparent.size());
             stats.TransparentInstances += static_cast<int>(frame.Transparent.size());
         }
+        glDepthMask(GL_TRUE);
         glDisable(GL_CULL_FACE);
     }
 
-    void GlDevice::DrawOpaqueKinds(const CameraFrame& frame, RenderStats& stats)
+    namespace
     {
-        // The opaque instances lie in the instance buffer kind after kind: one draw per kind.
+        /// How many of a list's leading instances cast a shadow (the casters come first).
+        size_t CasterCount(const MeshInstance* instances, size_t count, size_t stride)
+        {
+            size_t n = 0;
+            while (n < count && reinterpret_cast<const MeshInstance*>(reinterpret_cast<const char*>(instances) + n * stride)
+                                        ->Surface.w >= 0.5f)
+                ++n;
+            return n;
+        }
+    }
+
+    void GlDevice::DrawOpaqueKinds(const CameraFrame& frame, bool shadowCasters, RenderStats& stats)
+    {
+        // The opaque instances lie in the instance buffer kind after kind: one draw per kind (for
+        // the sun, of its leading casters).
         size_t first = 0;
         for (int kind = 0; kind < c_PrimitiveTypeCount; ++kind)
         {
-            const size_t count = frame.Opaque[static_cast<size_t>(kind)].size();
-            if (count == 0)
-                continue;
-            glBindVertexArray(m_meshes[kind].Vao);
-            BindInstanceAttributes(first * sizeof(MeshInstance));
-            glDrawArraysInstanced(GL_TRIANGLES, 0, m_meshes[kind].VertexCount, static_cast<GLsizei>(count));
-            ++stats.DrawCalls;
-            first += count;
+            const std::vector<MeshInstance>& list = frame.Opaque[static_cast<size_t>(kind)];
+            const size_t count = shadowCasters ? CasterCount(list.data(), list.size(), sizeof(MeshInstance)) : list.size();
+            if (count > 0)
+            {
+                glBindVertexArray(m_meshes[kind].Vao);
+                BindInstanceAttributes(first * sizeof(MeshInstance));
+                glDrawArraysInstanced(GL_TRIANGLES, 0, m_meshes[kind].VertexCount, static_cast<GLsizei>(count));
+                ++stats.DrawCalls;
+            }
+            first += list.size();
+        }
+    }
+
+    void GlDevice::DrawRigid(const CameraFrame& frame, bool shadowCasters, RenderStats& stats)
+    {
+        // After the primitives in the instance buffer, the copies of each model side by side.
+        size_t first = 0;
+        for (const auto& list : frame.Opaque)
+            first += list.size();
+        size_t i = 0;
+        while (i < frame.Rigid.size())
+        {
+            const std::shared_ptr<Model>& mesh = frame.Rigid[i].Mesh;
+            const bool mirrored = frame.Rigid[i].Mirrored;
+            size_t end = i + 1;
+            while (end < frame.Rigid.size() && frame.Rigid[end].Mesh == mesh && frame.Rigid[end].Mirrored == mirrored)
+                ++end;
+            const size_t count = shadowCasters ? CasterCount(&frame.Rigid[i].Instance, end - i, sizeof(RigidDraw)) : end - i;
+            if (count > 0)
+            {
+                ModelBuffers& buffers = BuffersFor(mesh);
+                glBindVertexArray(buffers.Vao);
+                BindInstanceAttributes((first + i) * sizeof(MeshInstance));
+                if (mirrored)
+                    glFrontFace(GL_CCW);
+                glDrawElementsInstanced(GL_TRIANGLES, buffers.Count, buffers.IndexType, nullptr, static_cast<GLsizei>(count));
+                if (mirrored)
+                    glFrontFace(GL_CW);
+                ++stats.DrawCalls;
+            }
+            i = end;
         }
     }
 
@@ -641,13 +748,33 @@ namespace engine::detail
             glGenVertexArrays(1, &b.Vao);
             glGenBuffers(1, &b.Vbo);
         }
+        if (!b.Ebo)
+            glGenBuffers(1, &b.Ebo);
         b.Owner = model;
-        const std::vector<Model::Vertex>& vertices = model->Vertices();
-        b.Count = static_cast<int>(vertices.size());
+        // Corners shared by several triangles go up once, so the vertex stage (the skinning) runs
+        // once for each and not for every triangle that meets there.
+        std::vector<Model::Vertex> vertices;
+        std::vector<uint32_t> indices;
+        model->IndexedCorners(vertices, indices);
+        b.Count = static_cast<int>(indices.size());
         glBindVertexArray(b.Vao);
         glBindBuffer(GL_ARRAY_BUFFER, b.Vbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Model::Vertex)), vertices.data(),
                      GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.Ebo);
+        if (vertices.size() <= 0x10000)
+        {
+            const std::vector<uint16_t> shortIndices(indices.begin(), indices.end());
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(shortIndices.size() * sizeof(uint16_t)),
+                         shortIndices.data(), GL_STATIC_DRAW);
+            b.IndexType = GL_UNSIGNED_SHORT;
+        }
+        else
+        {
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                         GL_STATIC_DRAW);
+            b.IndexType = GL_UNSIGNED_INT;
+        }
         const GLsizei stride = sizeof(Model::Vertex);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(Model::Vertex, Position)));
@@ -698,7 +825,7 @@ namespace engine::detail
             glUniformMatrix4fv(joints, draw.JointCount, GL_FALSE, glm::value_ptr(frame.SkinJoints[static_cast<size_t>(draw.FirstJoint)]));
             if (draw.Mirrored)
                 glFrontFace(GL_CCW);
-            glDrawArraysInstanced(GL_TRIANGLES, 0, buffers.Count, 1);
+            glDrawElementsInstanced(GL_TRIANGLES, buffers.Count, buffers.IndexType, nullptr, 1);
             if (draw.Mirrored)
                 glFrontFace(GL_CW);
             ++stats.DrawCalls;
@@ -713,7 +840,14 @@ namespace engine::detail
     void GlDevice::DrawShadowMap(const CameraFrame& frame, RenderStats& stats)
     {
         glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFramebuffer);
-        glViewport(0, 0, c_ShadowMapSize, c_ShadowMapSize);
+        if (frame.ShadowMapSize != m_shadowMapSize)
+        {
+            m_shadowMapSize = frame.ShadowMapSize;
+            glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, m_shadowMapSize, m_shadowMapSize, 0, GL_DEPTH_COMPONENT,
+                         GL_UNSIGNED_INT, nullptr);
+        }
+        glViewport(0, 0, m_shadowMapSize, m_shadowMapSize);
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
@@ -725,7 +859,8 @@ namespace engine::detail
         glPolygonOffset(1.5f, 3.0f);
         glUseProgram(m_shadowProgram);
         SetMat4(m_shadowProgram, "uLightViewProjection", frame.LightViewProjection);
-        DrawOpaqueKinds(frame, stats);
+        DrawOpaqueKinds(frame, true, stats);
+        DrawRigid(frame, true, stats);
         if (!frame.Skinned.empty())
         {
             glUseProgram(m_skinnedShadowProgram);

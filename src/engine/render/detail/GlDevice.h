@@ -47,6 +47,10 @@ namespace engine::detail
         void BindDefault(int width, int height);
         /// Copies the window's multisampled picture onto the window; call before presenting.
         void ResolveDefault();
+        /// Resolves the bound target's multisampled picture and draws on the resolved one from now
+        /// on (until the next bind): what comes after (the UI, smoothed by its own shapes) costs one
+        /// sample per pixel. Nothing happens with one sample.
+        void ResolveBound();
         /// Samples per pixel of every target from now on, clamped to what the device offers.
         void SetSamples(int samples);
         int Samples() const { return m_samples; }
@@ -97,7 +101,10 @@ namespace engine::detail
         {
             uint32_t Vao = 0;
             uint32_t Vbo = 0;
+            uint32_t Ebo = 0;
+            /// Corners drawn (indices) and the indices' type.
             int Count = 0;
+            uint32_t IndexType = 0;
             std::weak_ptr<Model> Owner;
         };
         struct MeshBuffers
@@ -107,9 +114,16 @@ namespace engine::detail
             int VertexCount = 0;
         };
 
-        void DrawMeshes(const CameraFrame& frame, RenderStats& stats);
+        /// Depth test and back-face culling as every mesh pass uses them.
+        void BeginMeshes();
+        void DrawOpaqueMeshes(const CameraFrame& frame, RenderStats& stats);
+        void DrawTransparentMeshes(const CameraFrame& frame, RenderStats& stats);
+        void DrawSky(const CameraFrame& frame, RenderStats& stats);
         void DrawShadowMap(const CameraFrame& frame, RenderStats& stats);
-        void DrawOpaqueKinds(const CameraFrame& frame, RenderStats& stats);
+        /// Opaque primitives, one instanced draw per kind (`shadowCasters`: only the casters).
+        void DrawOpaqueKinds(const CameraFrame& frame, bool shadowCasters, RenderStats& stats);
+        /// Opaque rigid models, one instanced draw per model.
+        void DrawRigid(const CameraFrame& frame, bool shadowCasters, RenderStats& stats);
         /// Skinned bodies of one kind (opaque or transparent) from the skinned buffers.
         void DrawSkinned(const CameraFrame& frame, bool transparent, bool shadowCasters, RenderStats& stats);
         void UploadSkinned(const CameraFrame& frame);
@@ -143,12 +157,15 @@ namespace engine::detail
         std::vector<MeshInstance> m_skinScratch;
         uint32_t m_shadowFramebuffer = 0;
         uint32_t m_shadowTexture = 0;
+        int m_shadowMapSize = 0;
         int m_samples = 1;
         int m_maxSamples = 1;
         Target m_window;
         // The target bound last: a render texture's (by id), or the window's (id 0 and m_windowBound).
         uint64_t m_boundId = 0;
         bool m_windowBound = false;
+        // The bound target's resolved picture is drawn on instead of its multisampled twin.
+        bool m_boundResolved = false;
         int m_boundWidth = 0;
         int m_boundHeight = 0;
         uint32_t m_skyProgram = 0;

@@ -52,8 +52,11 @@ void main()
     mat4 model = ModelMatrix();
     vec4 world = model * vec4(aPosition, 1.0);
     vWorld = world.xyz;
-    // Inverse transpose keeps normals square to their faces under non-uniform scale.
-    vNormal = transpose(inverse(mat3(model))) * aNormal;
+    // Inverse transpose keeps normals square to their faces under non-uniform scale; the matrix of
+    // cofactors is it times the determinant, whose size the fragment's normalising drops.
+    mat3 m = mat3(model);
+    mat3 cofactors = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+    vNormal = cofactors * aNormal * sign(dot(m[0], cofactors[0]));
     vTint = aTint;
     vEmission = aEmission;
     vSurface = aSurface;
