@@ -110,16 +110,16 @@ void LevelManager::SetupLevel()
     m_currentZone = 0;
     PrepareLinks();
     SetupDecor();
-    BakeNavMesh();
-    // Room, made now, for everything the level's play will put in the simulation, and for its
-    // walkers (the enemies and the player) in the crowd.
-    engine::Physics::ReserveForPlay();
+    // Room, made now, for the level's walkers (the enemies and the player) in the crowd and for
+    // its links, and for everything its play will put in the simulation.
     int walkers = 1;
     for (const engine::Ref<Zone>& zone : m_zones)
         walkers += zone ? static_cast<int>(zone->Enemies().size()) : 0;
     engine::NavigationSystem& navigation = engine::NavigationSystem::Get();
     navigation.ReserveAgents(navigation.AgentCount() + walkers);
-    navigation.Mesh().ReserveLinks(static_cast<int>(m_zones.size()));
+    navigation.ReserveLinks(static_cast<int>(m_zones.size()));
+    BakeNavMesh();
+    engine::Physics::ReserveForPlay();
     // Each enemy strikes, burns, lifts or breaks apart with an effect of its own, some at once.
     if (auto* particles = Vexa::FX::Particles::ParticleManager::Instance())
         particles->Warm(walkers - 1);

@@ -272,8 +272,11 @@ namespace engine
     void NavigationSystem::ReserveAgents(int agents)
     {
         m_agents.reserve(static_cast<size_t>(std::max(agents, 0)));
-        Crowd().Reserve(agents);
+        // Without waiting for a bake under way: the room does not depend on the mesh.
+        m_crowd->Reserve(agents);
     }
+
+    void NavigationSystem::ReserveLinks(int links) { m_mesh.ReserveLinks(links); }
 
     void NavigationSystem::AddAgent(NavMeshAgent& agent)
     {
