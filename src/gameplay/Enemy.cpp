@@ -343,8 +343,19 @@ void Enemy::Petrify(bool _ice)
     if (m_meshRenderer)
         m_meshRenderer->SetMaterial(_ice ? m_freezeMaterial : m_petrifyMaterial);
     Vexa::FX::PlaySoundAt("freeze", BodyPosition());
-    if (_ice)
-        Invoke(c_IceExplosionCall, c_IceExplosionDelay, [this] { IceExplosion(); });
+    if (!_ice)
+        return;
+    // Frost glints on the frozen body until it shatters.
+    auto* particles = Vexa::FX::Particles::ParticleManager::Instance();
+    if (particles && m_hips)
+    {
+        if (engine::ParticleSystem* frost = particles->CreateParticle("frost", m_hips->GetPosition(), true))
+        {
+            frost->GetTransform().SetLocalScale(EffectScale(m_isBoss));
+            frost->GetTransform().SetParent(m_hips.Get(), true);
+        }
+    }
+    Invoke(c_IceExplosionCall, c_IceExplosionDelay, [this] { IceExplosion(); });
 }
 
 void Enemy::IceExplosion()
