@@ -421,6 +421,7 @@ TEST_F(EnemyTest, StoneSpellKillsKnocksDownThenFreezesTheBodyInStone)
     GameSeconds(1.0);
     EXPECT_LT(glm::length(Part(enemy, "Chest")->GetTransform().GetPosition() - chest), 1e-4f) << "frozen in its pose";
     EXPECT_TRUE(Body(enemy)->IsEnabled()) << "stone does not shatter";
+    EXPECT_TRUE(Effects("frost").empty()) << "stone is not ice";
 
     // A whirlwind on the stone: dead, so the hit is ignored; already charmed, so no lift.
     enemy.Hit(false, Part(enemy, "Head"), true, true);
@@ -441,6 +442,10 @@ TEST_F(EnemyTest, IceSpellFreezesThenShattersHalfASecondOfGameTimeLater)
     enemy.Petrify(true);
     EXPECT_EQ(MaterialOf(enemy), Material("freeze").get());
     EXPECT_TRUE(AllKinematic(enemy));
+    // Frost on the frozen body, moving with it, until it shatters.
+    const std::vector<engine::ParticleSystem*> frost = Effects("frost");
+    ASSERT_EQ(frost.size(), 1u);
+    EXPECT_EQ(frost[0]->GetTransform().GetParent(), &Part(enemy, "Hips")->GetTransform());
 
     GameSeconds(0.45);
     EXPECT_TRUE(Body(enemy)->IsEnabled());
