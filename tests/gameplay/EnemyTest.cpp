@@ -416,12 +416,13 @@ TEST_F(EnemyTest, StoneSpellKillsKnocksDownThenFreezesTheBodyInStone)
     enemy.Petrify(false);
 
     EXPECT_EQ(MaterialOf(enemy), Material("petrify").get());
+    // Looked for at once: frost lives for less than a second.
+    EXPECT_TRUE(Effects("frost").empty()) << "stone is not ice";
     EXPECT_TRUE(AllKinematic(enemy));
     const Vector3 chest = Part(enemy, "Chest")->GetTransform().GetPosition();
     GameSeconds(1.0);
     EXPECT_LT(glm::length(Part(enemy, "Chest")->GetTransform().GetPosition() - chest), 1e-4f) << "frozen in its pose";
     EXPECT_TRUE(Body(enemy)->IsEnabled()) << "stone does not shatter";
-    EXPECT_TRUE(Effects("frost").empty()) << "stone is not ice";
 
     // A whirlwind on the stone: dead, so the hit is ignored; already charmed, so no lift.
     enemy.Hit(false, Part(enemy, "Head"), true, true);

@@ -224,9 +224,9 @@ TEST_F(ObstacleTest, LaterHitFreesABodyFrozenByStoneWhichKeepsItsStoneMaterial)
     Build(true);
     m_obstacle->Hit(m_a);
     m_obstacle->Petrify(false);
+    EXPECT_EQ(Effects("frost"), 0) << "stone is not ice";
     Seconds(0.5f);
     EXPECT_TRUE(m_a->IsKinematic());
-    EXPECT_EQ(Effects("frost"), 0) << "stone is not ice";
     const float frozenHeight = m_a->GetTransform().GetPosition().y;
     m_obstacle->Hit(m_b);
     EXPECT_FALSE(m_a->IsKinematic());
