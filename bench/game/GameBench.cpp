@@ -96,6 +96,9 @@ namespace
         for (const engine::Ref<Zone>& zone : levels->Zones())
             if (zone)
                 roots.push_back(&zone->GetGameObject());
+        // The level's own bake, begun on its threads as the level was assembled, is let finish
+        // first, so that the bake timed here is the whole bake and nothing else.
+        (void)engine::NavigationSystem::Get().FinishBake();
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = ThreadMs();
         const bool ok = engine::NavigationSystem::Get().BakeFromColliders(roots, engine::LayerMask::GetMask("Ground")).Ok;

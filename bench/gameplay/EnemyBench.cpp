@@ -6,7 +6,9 @@
 // kinematic puppets standing still, idle agents, the same rays. The enemies start 150 m from the
 // player and walk at most 2 m/s, so they are still on their way when the timing ends. Allocations
 // are counted over the timed frames only. A crowd costs in proportion to its size when
-// us_per_enemy stays flat from 20 to 200.
+// us_per_enemy stays flat from 20 to 200. As in every level of the game, a level manager is in the
+// scene (here with no level of its own): without one, each frame's lookups of it would search the
+// whole scene, a cost that grows with the crowd and that the game never pays.
 
 #include "app/GameTypes.h"
 #include "core/StateManager.h"
@@ -20,6 +22,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 #include "gameplay/Enemy.h"
+#include "gameplay/LevelManager.h"
 #include "gameplay/Player.h"
 #include "gameplay/Zone.h"
 
@@ -56,6 +59,7 @@ namespace
             engine::Scene& scene = m_engine.GetScene();
             m_states = scene.CreateGameObject("StateManager")->AddComponent<Vexa::Core::StateManager>();
             scene.CreateGameObject("Player")->AddComponent<Player>();
+            scene.CreateGameObject("LevelManager")->AddComponent<LevelManager>();
 
             engine::GameObject* registry = m_content.LoadPrefab("fx/particle-registry", error);
             engine::GameObject* grunt = m_content.LoadPrefab("enemies/grunt", error);

@@ -45,7 +45,7 @@ def build_plain():
     b.piece("Sphere", (0.17, 0.17, 0.17), (0, 0, 0), (0, 0, 0), same, 8, 6)
     ring, tube = 0.135, 0.02
     b.tube(lambda t: (ring * math.cos(2 * math.pi * t), ring * math.sin(2 * math.pi * t), 0.0),
-           lambda t: tube, same, 6)
+           lambda t: tube, same, 6, loop=True)
     b.write("bullet", smooth=False)
 
 

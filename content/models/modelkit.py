@@ -139,18 +139,22 @@ class Builder:
         self.faces += grid_faces(first, around, len(profile) - 1)
         self.face_out(len(self.faces) - around * (len(profile) - 1))
 
-    def tube(self, path, radius, place, around):
+    def tube(self, path, radius, place, around, loop=False):
         """A tube of `radius(t)` along `path(t)`, t from 0 to 1 in 24 steps; closed at both
-        ends by shrinking to a point."""
+        ends by shrinking to a point, or, for a `loop` (a path that ends where it starts), its
+        last ring laid on its first."""
         steps = 24
         first = len(self.verts)
         centres = [path(n / steps) for n in range(steps + 1)]
         for n in range(steps + 1):
-            a, b = centres[max(n - 1, 0)], centres[min(n + 1, steps)]
+            if loop:
+                a, b = centres[(n - 1) % steps], centres[(n + 1) % steps]
+            else:
+                a, b = centres[max(n - 1, 0)], centres[min(n + 1, steps)]
             t = _unit([b[k] - a[k] for k in range(3)])
             side = _unit(_cross(t, (0.0, 1.0, 0.0)) if abs(t[1]) < 0.9 else _cross(t, (1.0, 0.0, 0.0)))
             up = _cross(side, t)
-            r = radius(n / steps) if 0 < n < steps else 0.0
+            r = radius(n / steps) if loop or 0 < n < steps else 0.0
             for i in range(around):
                 theta = 2 * math.pi * i / around
                 p = [centres[n][k] + r * (math.cos(theta) * side[k] + math.sin(theta) * up[k]) for k in range(3)]

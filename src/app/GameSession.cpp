@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -420,9 +421,16 @@ namespace spellsling
         phase("draw");
         render.ReadTexture(*target, pixels);
         phase("read");
-        if (!engine::Png::Write(m_options.Out, pixels, error))
+        // The picture is encoded and written while the GPU side is freed: nothing is drawn after it.
+        bool written = false;
+        std::string writeError;
+        std::thread writer([&] { written = engine::Png::Write(m_options.Out, pixels, writeError); });
+        target.reset();
+        render.StartNull();
+        writer.join();
+        if (!written)
         {
-            std::fprintf(stderr, "spellsling: error: %s\n", error.c_str());
+            std::fprintf(stderr, "spellsling: error: %s\n", writeError.c_str());
             return 1;
         }
         phase("png");

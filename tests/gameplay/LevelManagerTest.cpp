@@ -8,6 +8,8 @@
 #include "engine/physics/LayerMask.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/ragdoll/RagdollPuppet.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Scene.h"
 
 #include <cmath>
 #include <set>
@@ -289,6 +291,23 @@ TEST_F(LevelManagerTest, NavigationMeshFollowsTheRebuiltLevel)
         << "the second zone of the last level is gone from the mesh";
 }
 
+TEST_F(LevelManagerTest, PlayNeverStartsOnTheLastLevelsGround)
+{
+    m_levels[0]->ZoneOffset = engine::Vector3(0, 0, 30);
+    m_levels[1]->ZoneOffset = engine::Vector3(0, 0, 60);
+    Build(1);
+    Frames(12);
+    // The next level is built and played at once, as when play is asked for in the menu's first frame.
+    Build(2);
+    engine::NavigationSystem& nav = engine::NavigationSystem::Get();
+    ASSERT_TRUE(nav.BakePending()) << "the level's ground bakes while the menu shows";
+    Manager()->StartZone();
+    EXPECT_FALSE(nav.BakePending()) << "the start of play waited for the bake";
+    // The zone in play and every one after it stand on the mesh play started with.
+    for (const auto& zone : Manager()->Zones())
+        EXPECT_TRUE(nav.Mesh().SamplePosition(zone->ShootPoint()->GetPosition(), 0.5f).has_value());
+}
+
 TEST_F(LevelManagerTest, RebuildingDropsTheOldLevelsLinksFromTheNewMesh)
 {
     for (const auto& level : m_levels)
@@ -309,6 +328,35 @@ TEST_F(LevelManagerTest, RebuildingDropsTheOldLevelsLinksFromTheNewMesh)
     EXPECT_FALSE(m_log.Contains("left out of the new mesh")) << "the old level's link was laid again";
     Frames(1);
     EXPECT_TRUE(Manager()->Links().empty());
+}
+
+// The links between zones are made with the level but stay out of the navigation until their
+// zone is cleared; a new level takes the unused ones of the last with it.
+TEST_F(LevelManagerTest, LinksMadeWithTheLevelStayOutOfTheMeshUntilTheirZoneIsCleared)
+{
+    auto linkObjects = [&] {
+        return engine::Engine::Get().GetScene().FindObjectsOfType<engine::NavMeshLink>(true).size();
+    };
+    Build(1);
+    Frames(12);
+    const size_t zones = Manager()->Zones().size();
+    ASSERT_GE(zones, 3u);
+    EXPECT_EQ(linkObjects(), zones - 1);
+    EXPECT_EQ(engine::NavigationSystem::Get().LinkCount(), 0);
+    EXPECT_EQ(engine::NavigationSystem::Get().Mesh().LinkCount(), 0);
+
+    m_states->ChangeState("game");
+    Clear(*Manager()->Zones()[0]);
+    Frames(1);
+    EXPECT_EQ(engine::NavigationSystem::Get().LinkCount(), 1);
+    EXPECT_EQ(engine::NavigationSystem::Get().Mesh().LinkCount(), 1);
+    ASSERT_EQ(Manager()->Links().size(), 1u);
+    EXPECT_TRUE(Manager()->Links()[0]->IsConnected());
+
+    Build(2);
+    Frames(1);
+    EXPECT_EQ(linkObjects(), Manager()->Zones().size() - 1) << "the last level's links are gone";
+    EXPECT_EQ(engine::NavigationSystem::Get().Mesh().LinkCount(), 0);
 }
 
 TEST_F(LevelManagerTest, PlayerStandsOnTheFirstShootPoint)

@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace engine
@@ -18,10 +19,21 @@ namespace engine
 
     NavMesh::~NavMesh() = default;
 
+    namespace
+    {
+        double MillisecondsSince(std::chrono::steady_clock::time_point start)
+        {
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
+    }
+
     NavResult NavMesh::Bake(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings)
     {
+        const auto start = std::chrono::steady_clock::now();
         std::string error;
-        if (!m_impl->Bake(geometry, settings, error))
+        const bool ok = m_impl->Bake(geometry, settings, error);
+        m_impl->LastStartMs = MillisecondsSince(start);
+        if (!ok)
         {
             Log::Error("[NavMesh] bake failed: " + error);
             return NavResult::Failure(error);
@@ -29,14 +41,63 @@ namespace engine
         return NavResult::Success();
     }
 
+    void NavMesh::BeginBake(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        m_impl->BeginBake(geometry, settings);
+        m_impl->LastStartMs = MillisecondsSince(start);
+        m_impl->LastWaitMs = 0.0;
+    }
+
+    bool NavMesh::BakePending() const { return m_impl->Pending != nullptr; }
+
+    bool NavMesh::BakeReady() const
+    {
+        return m_impl->Pending && m_impl->Pending->Done.load(std::memory_order_acquire);
+    }
+
+    NavResult NavMesh::FinishBake()
+    {
+        const bool pending = BakePending();
+        std::string error;
+        if (m_impl->Settle(error))
+            return NavResult::Success();
+        if (pending)
+            Log::Error("[NavMesh] bake failed: " + error);
+        return NavResult::Failure(error);
+    }
+
+    NavBakeTiming NavMesh::LastBakeTiming() const
+    {
+        return {m_impl->LastStartMs, m_impl->LastWaitMs, m_impl->LastBakeMs};
+    }
+
+    void NavMesh::Settle() const
+    {
+        if (!m_impl->Pending)
+            return;
+        std::string error;
+        if (!m_impl->Settle(error))
+            Log::Error("[NavMesh] bake failed: " + error);
+    }
+
     void NavMesh::Clear() { m_impl->Clear(); }
 
-    bool NavMesh::IsBaked() const { return m_impl->Baked != nullptr; }
+    bool NavMesh::IsBaked() const
+    {
+        Settle();
+        return m_impl->Baked != nullptr;
+    }
 
-    const NavMeshBuildSettings& NavMesh::Settings() const { return m_impl->Settings; }
+    const NavMeshBuildSettings& NavMesh::Settings() const
+    {
+        Settle();
+        return m_impl->Settings;
+    }
 
     std::optional<glm::vec3> NavMesh::SamplePosition(const glm::vec3& point, float maxDistance) const
     {
+        Settle();
         if (!m_impl->Baked || !std::isfinite(maxDistance) || maxDistance < 0.0f || !std::isfinite(point.x) ||
             !std::isfinite(point.y) || !std::isfinite(point.z))
             return std::nullopt;
@@ -51,6 +112,7 @@ namespace engine
 
     NavPath NavMesh::FindPath(const glm::vec3& start, const glm::vec3& end) const
     {
+        Settle();
         NavPath path;
         const detail::NavBakedMesh* baked = m_impl->Baked.get();
         if (!baked)
@@ -87,6 +149,7 @@ namespace engine
 
     NavLinkResult NavMesh::AddLink(const NavLinkDesc& link)
     {
+        Settle();
         NavLinkResult result;
         NavLinkRecord record;
         record.Desc = link;
@@ -96,13 +159,23 @@ namespace engine
             return result;
         }
         const std::uint32_t id = m_impl->NextLinkId++;
-        m_impl->Links.emplace(id, record);
-        std::vector<NavTileCoord> tiles{record.StartTile};
+        if (!m_impl->SpareLinks.empty())
+        {
+            auto entry = std::move(m_impl->SpareLinks.back());
+            m_impl->SpareLinks.pop_back();
+            entry.key() = id;
+            entry.mapped() = record;
+            m_impl->Links.insert(std::move(entry));
+        }
+        else
+            m_impl->Links.emplace(id, record);
+        std::vector<NavTileCoord>& tiles = m_impl->LinkTiles;
+        tiles.assign(1, record.StartTile);
         if (!(record.EndTile == record.StartTile))
             tiles.push_back(record.EndTile);
         if (!m_impl->RebuildTiles(tiles, result.Message))
         {
-            m_impl->Links.erase(id);
+            m_impl->GiveBackLink(m_impl->Links.find(id));
             // A tile that took the new blob before its neighbour was refused still holds the link.
             std::string restoreError;
             if (!m_impl->LastRebuilt.empty() && !m_impl->RebuildTiles(m_impl->LastRebuilt, restoreError))
@@ -116,14 +189,16 @@ namespace engine
 
     NavResult NavMesh::RemoveLink(NavLinkId link)
     {
+        Settle();
         const auto found = m_impl->Links.find(link.Value);
         if (found == m_impl->Links.end())
             return NavResult::Failure("no link with id " + std::to_string(link.Value));
         const NavLinkRecord record = found->second;
-        m_impl->Links.erase(found);
+        m_impl->GiveBackLink(found);
         if (!record.Placed || !m_impl->Baked)
             return NavResult::Success();
-        std::vector<NavTileCoord> tiles{record.StartTile};
+        std::vector<NavTileCoord>& tiles = m_impl->LinkTiles;
+        tiles.assign(1, record.StartTile);
         if (!(record.EndTile == record.StartTile))
             tiles.push_back(record.EndTile);
         std::string error;
@@ -137,26 +212,61 @@ namespace engine
 
     std::optional<NavLinkDesc> NavMesh::FindLink(NavLinkId link) const
     {
+        Settle();
         const auto found = m_impl->Links.find(link.Value);
         if (found == m_impl->Links.end())
             return std::nullopt;
         return found->second.Desc;
     }
 
-    int NavMesh::LinkCount() const { return static_cast<int>(m_impl->Links.size()); }
+    int NavMesh::LinkCount() const
+    {
+        Settle();
+        return static_cast<int>(m_impl->Links.size());
+    }
+
+    void NavMesh::ReserveLinks(int links)
+    {
+        const auto want = static_cast<size_t>(std::max(links, 0));
+        m_impl->SpareLinks.reserve(m_impl->Links.size() + want);
+        m_impl->LinkTiles.reserve(2);
+        std::map<std::uint32_t, NavLinkRecord> made;
+        while (m_impl->SpareLinks.size() < want)
+        {
+            made.emplace(0u, NavLinkRecord{});
+            m_impl->SpareLinks.push_back(made.extract(made.begin()));
+        }
+    }
 
     NavTileCoord NavMesh::TileAt(const glm::vec3& position) const
     {
+        Settle();
         if (!m_impl->Baked)
             return {};
         return m_impl->Baked->CoordOf(position);
     }
 
-    const NavMeshStats& NavMesh::Stats() const { return m_impl->Stats; }
+    const NavMeshStats& NavMesh::Stats() const
+    {
+        Settle();
+        return m_impl->Stats;
+    }
 
-    const std::vector<NavTileCoord>& NavMesh::LastRebuiltTiles() const { return m_impl->LastRebuilt; }
+    const std::vector<NavTileCoord>& NavMesh::LastRebuiltTiles() const
+    {
+        Settle();
+        return m_impl->LastRebuilt;
+    }
 
-    std::uint64_t NavMesh::Generation() const { return m_impl->Generation; }
+    std::uint64_t NavMesh::Generation() const
+    {
+        Settle();
+        return m_impl->Generation;
+    }
 
-    std::uint64_t NavMesh::Revision() const { return m_impl->Revision; }
+    std::uint64_t NavMesh::Revision() const
+    {
+        Settle();
+        return m_impl->Revision;
+    }
 }

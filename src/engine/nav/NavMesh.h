@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/nav/NavBakeTiming.h"
 #include "engine/nav/NavLinkDesc.h"
 #include "engine/nav/NavLinkId.h"
 #include "engine/nav/NavLinkResult.h"
@@ -34,6 +35,11 @@ namespace engine
     /// mirrors x, which walkable geometry does not care about. Each tile keeps its polygons after
     /// the bake, so adding or removing a link rebuilds the one or two tiles its ends lie in from
     /// that cache, without voxelising again. Agents walk the mesh through a `NavCrowd`.
+    ///
+    /// A bake may also run on threads of its own (`BeginBake`) while the caller goes on. Every
+    /// call below then first waits for it and takes its mesh in, so that nothing ever sees the
+    /// ground it replaces; only a `NavCrowd` keeps walking the mesh in use until that happens.
+    /// The mesh is used from one thread; the bake's thread touches nothing of it.
     class NavMesh
     {
     public:
@@ -52,7 +58,22 @@ namespace engine
         /// above the ground it is voxelised from. Links already added are laid again on
         /// the new mesh. On failure the current mesh stays as it was.
         NavResult Bake(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings = {});
-        /// Drops the mesh (links stay registered and come back with the next bake).
+        /// Starts baking the geometry on threads of its own and returns once the work is laid out
+        /// (the geometry is not needed afterwards); the mesh is the one `Bake` would make. A bake
+        /// begun earlier and not yet taken in is called off. Bad input is reported when the bake
+        /// is taken in.
+        void BeginBake(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings = {});
+        /// True from `BeginBake` until its mesh is taken in (by `FinishBake` or any other call).
+        bool BakePending() const;
+        /// True when a pending bake has finished, so that taking it in would not wait.
+        bool BakeReady() const;
+        /// Waits for a pending bake and takes its mesh in, laying the links on it again. The
+        /// outcome of the last bake, pending or not; on failure the mesh stays as it was.
+        NavResult FinishBake();
+        /// Where the time of the last bake went.
+        NavBakeTiming LastBakeTiming() const;
+        /// Drops the mesh, and calls off a pending bake (links stay registered and come back with
+        /// the next bake).
         void Clear();
         /// True once a bake has succeeded and until `Clear`.
         bool IsBaked() const;
@@ -79,6 +100,9 @@ namespace engine
         std::optional<NavLinkDesc> FindLink(NavLinkId link) const;
         /// Number of registered links.
         int LinkCount() const;
+        /// Room for `links` more links, so that adding and removing up to that many allocates
+        /// nothing in the link registry.
+        void ReserveLinks(int links);
 
         /// The tile that holds `position` (it may hold no polygons).
         NavTileCoord TileAt(const glm::vec3& position) const;
@@ -94,6 +118,9 @@ namespace engine
 
     private:
         friend class NavCrowd;
+
+        /// Takes a pending bake in first, so that the caller sees the newest ground.
+        void Settle() const;
 
         std::unique_ptr<detail::NavMeshImpl> m_impl;
     };

@@ -92,18 +92,20 @@ namespace engine
 
     void NavMeshAgent::PushParams()
     {
-        if (NavCrowd* crowd = ActiveCrowd())
+        // Settings are the agent's own and go along to a new mesh: no need to wait for a bake.
+        if (NavCrowd* crowd = ActiveCrowd(false))
             crowd->SetParams(m_agent, CrowdParams());
     }
 
-    NavCrowd* NavMeshAgent::ActiveCrowd() const
+    NavCrowd* NavMeshAgent::ActiveCrowd(bool newestMesh) const
     {
         if (!m_agent.IsValid())
             return nullptr;
         NavigationSystem* system = NavigationSystem::Existing();
-        if (!system || !system->Crowd().Contains(m_agent))
+        if (!system)
             return nullptr;
-        return &system->Crowd();
+        NavCrowd& crowd = newestMesh ? system->CrowdFor(*this) : *system->m_crowd;
+        return crowd.Contains(m_agent) ? &crowd : nullptr;
     }
 
     // ---------------------------------------------------------------------------------------------
@@ -128,7 +130,8 @@ namespace engine
 
     void NavMeshAgent::ResetPath()
     {
-        if (NavCrowd* crowd = ActiveCrowd())
+        // Dropping the route is the agent's own business too.
+        if (NavCrowd* crowd = ActiveCrowd(false))
             crowd->ResetPath(m_agent);
     }
 
@@ -242,8 +245,9 @@ namespace engine
         if (NavigationSystem* system = NavigationSystem::Existing())
         {
             system->RemoveAgent(*this);
-            if (system->Crowd().Contains(m_agent))
-                system->Crowd().RemoveAgent(m_agent);
+            // Leaving needs no new ground: an agent switched off does not wait for a bake.
+            if (system->m_crowd->Contains(m_agent))
+                system->m_crowd->RemoveAgent(m_agent);
         }
         m_agent = {};
     }

@@ -114,8 +114,9 @@ namespace engine
     private:
         friend class NavigationSystem;
 
-        /// The crowd while the agent is in it, else nullptr.
-        NavCrowd* ActiveCrowd() const;
+        /// The crowd while the agent is in it, else nullptr. With `newestMesh` a bake still
+        /// running is waited for first, unless the agent is being destroyed.
+        NavCrowd* ActiveCrowd(bool newestMesh = true) const;
         NavAgentParams CrowdParams() const;
         void PushParams();
         /// Before the crowd moves: follows a transform moved across the ground by hand.

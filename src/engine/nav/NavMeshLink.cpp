@@ -95,7 +95,9 @@ namespace engine
         if (NavigationSystem* system = NavigationSystem::Existing())
         {
             system->RemoveLink(*this);
-            Lift(system->Mesh());
+            // A link never laid has nothing to lift, and needs no new ground.
+            if (m_link.IsValid())
+                Lift(system->Mesh());
         }
         m_registered = false;
         m_pending = false;

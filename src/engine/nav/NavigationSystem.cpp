@@ -7,11 +7,13 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 #include "engine/time/Time.h"
 
 #include <glm/geometric.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -26,6 +28,21 @@ namespace engine
         {
             const Rigidbody* body = collider.GetAttachedRigidbody();
             return (body ? body->GetGameObject() : collider.GetGameObject()).GetLayer();
+        }
+
+        /// Whether the component goes with the end of this frame, destroyed itself or below an
+        /// object that is.
+        bool BeingDestroyed(const Component& component)
+        {
+            for (const Transform* t = &component.GetTransform(); t; t = t->GetParent())
+                if (t->GetGameObject().IsDestroyQueued())
+                    return true;
+            return false;
+        }
+
+        double MillisecondsSince(std::chrono::steady_clock::time_point start)
+        {
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         }
     }
 
@@ -76,32 +93,119 @@ namespace engine
         return geometry;
     }
 
+    NavResult NavigationSystem::GatherForBake(std::span<GameObject* const> roots, LayerMask layerMask,
+                                              NavMeshGeometry& ground, double& milliseconds)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        ground = GatherGround(roots, layerMask);
+        milliseconds = MillisecondsSince(start);
+        if (!ground.IsEmpty())
+            return NavResult::Success();
+        char mask[16];
+        std::snprintf(mask, sizeof mask, "0x%08x", layerMask.Value);
+        const std::string message = "no enabled solid collider on the layers of mask " + std::string(mask) +
+                                    " below the " + std::to_string(roots.size()) + " roots given";
+        Log::Error("[NavigationSystem] bake failed: " + message);
+        return NavResult::Failure(message);
+    }
+
     NavResult NavigationSystem::BakeFromColliders(std::span<GameObject* const> roots, LayerMask layerMask,
                                                   const NavMeshBuildSettings& settings)
     {
-        const NavMeshGeometry ground = GatherGround(roots, layerMask);
-        if (ground.IsEmpty())
-        {
-            char mask[16];
-            std::snprintf(mask, sizeof mask, "0x%08x", layerMask.Value);
-            const std::string message = "no enabled solid collider on the layers of mask " + std::string(mask) +
-                                        " below the " + std::to_string(roots.size()) + " roots given";
-            Log::Error("[NavigationSystem] bake failed: " + message);
-            return NavResult::Failure(message);
-        }
-        return Bake(ground, settings);
+        // The same bake as ahead of time, only waited for at once.
+        if (NavResult begun = BeginBakeFromColliders(roots, layerMask, settings); !begun.Ok)
+            return begun;
+        return FinishBake();
+    }
+
+    NavResult NavigationSystem::BeginBakeFromColliders(std::span<GameObject* const> roots, LayerMask layerMask,
+                                                       const NavMeshBuildSettings& settings)
+    {
+        NavMeshGeometry ground;
+        double gatherMs = 0.0;
+        if (NavResult gathered = GatherForBake(roots, layerMask, ground, gatherMs); !gathered.Ok)
+            return gathered;
+        m_mesh.BeginBake(ground, settings);
+        m_gatherMs = gatherMs;
+        return NavResult::Success();
     }
 
     NavResult NavigationSystem::Bake(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings)
     {
+        m_gatherMs = 0.0;
         NavResult result = m_mesh.Bake(geometry, settings);
         if (result.Ok)
             LayPendingLinks();
         return result;
     }
 
+    NavResult NavigationSystem::FinishBake()
+    {
+        const bool pending = m_mesh.BakePending();
+        NavResult result = m_mesh.FinishBake();
+        if (pending && result.Ok)
+            LayPendingLinks();
+        return result;
+    }
+
+    void NavigationSystem::SettleBake()
+    {
+        if (m_mesh.BakePending())
+            (void)FinishBake();
+    }
+
+    NavBakeTiming NavigationSystem::LastBakeTiming() const
+    {
+        NavBakeTiming timing = m_mesh.LastBakeTiming();
+        timing.StartMs += m_gatherMs;
+        return timing;
+    }
+
+    NavMesh& NavigationSystem::Mesh()
+    {
+        SettleBake();
+        return m_mesh;
+    }
+
+    const NavMesh& NavigationSystem::Mesh() const
+    {
+        const_cast<NavigationSystem*>(this)->SettleBake();
+        return m_mesh;
+    }
+
+    NavCrowd& NavigationSystem::Crowd()
+    {
+        SettleBake();
+        return *m_crowd;
+    }
+
+    const NavCrowd& NavigationSystem::Crowd() const
+    {
+        const_cast<NavigationSystem*>(this)->SettleBake();
+        return *m_crowd;
+    }
+
+    NavCrowd& NavigationSystem::CrowdFor(const Component& component)
+    {
+        if (m_mesh.BakePending() && !BeingDestroyed(component))
+            SettleBake();
+        return *m_crowd;
+    }
+
+    bool NavigationSystem::UpdateNeedsNewMesh() const
+    {
+        for (const NavMeshAgent* agent : m_agents)
+            if (!BeingDestroyed(*agent))
+                return true;
+        for (const NavMeshLink* link : m_links)
+            if (!BeingDestroyed(*link))
+                return true;
+        return false;
+    }
+
     bool NavigationSystem::SamplePosition(const Vector3& point, NavMeshHit& hit, float maxDistance) const
     {
+        const_cast<NavigationSystem*>(this)->SettleBake();
         hit = NavMeshHit{};
         hit.Position = point;
         const std::optional<glm::vec3> nearest = m_mesh.SamplePosition(point, maxDistance);
@@ -131,7 +235,12 @@ namespace engine
 
     void NavigationSystem::Update()
     {
-        LayPendingLinks();
+        // A finished bake is taken in at once; an unfinished one is waited for only when someone
+        // would walk or link over the old ground, and meanwhile the menu's frames go on.
+        if (m_mesh.BakePending() && (m_mesh.BakeReady() || UpdateNeedsNewMesh()))
+            SettleBake();
+        if (!m_mesh.BakePending())
+            LayPendingLinks();
         const float dt = Time::DeltaTime();
         for (NavMeshAgent* agent : m_agents)
             agent->FollowTransform(*m_crowd);
@@ -159,6 +268,15 @@ namespace engine
 
     // ---------------------------------------------------------------------------------------------
     // Registration
+
+    void NavigationSystem::ReserveAgents(int agents)
+    {
+        m_agents.reserve(static_cast<size_t>(std::max(agents, 0)));
+        // Without waiting for a bake under way: the room does not depend on the mesh.
+        m_crowd->Reserve(agents);
+    }
+
+    void NavigationSystem::ReserveLinks(int links) { m_mesh.ReserveLinks(links); }
 
     void NavigationSystem::AddAgent(NavMeshAgent& agent)
     {

@@ -17,6 +17,7 @@
 
 namespace engine
 {
+    class Component;
     class GameObject;
     class NavMeshAgent;
     class NavMeshLink;
@@ -46,12 +47,12 @@ namespace engine
         /// The running engine's system if it exists, without making one.
         static NavigationSystem* Existing();
 
-        /// The level's mesh.
-        NavMesh& Mesh() { return m_mesh; }
-        const NavMesh& Mesh() const { return m_mesh; }
-        /// The crowd of every enabled agent component.
-        NavCrowd& Crowd() { return *m_crowd; }
-        const NavCrowd& Crowd() const { return *m_crowd; }
+        /// The level's mesh, a pending bake taken in.
+        NavMesh& Mesh();
+        const NavMesh& Mesh() const;
+        /// The crowd of every enabled agent component, over the newest mesh.
+        NavCrowd& Crowd();
+        const NavCrowd& Crowd() const;
 
         /// Bakes the ground below `roots` (a level's zones), replacing the mesh: the surface of
         /// every enabled solid collider on a layer of `layerMask` ("Ground") in the active objects
@@ -61,6 +62,18 @@ namespace engine
                                     const NavMeshBuildSettings& settings = {});
         /// Bakes the given world-space ground, as `BakeFromColliders` does.
         NavResult Bake(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings = {});
+        /// Gathers the ground as `BakeFromColliders` does and bakes it on a thread of its own; the
+        /// mesh is taken in when something first needs it, or by `FinishBake`. Fails at once, with
+        /// the mesh left as it is, when there is no ground below the roots.
+        NavResult BeginBakeFromColliders(std::span<GameObject* const> roots, LayerMask layerMask,
+                                         const NavMeshBuildSettings& settings = {});
+        /// Waits for a bake begun with `BeginBakeFromColliders` and takes it in, agents and links
+        /// moving onto the new mesh; the outcome of the last bake.
+        NavResult FinishBake();
+        /// True while a bake begun on its own thread is not yet taken in.
+        bool BakePending() const { return m_mesh.BakePending(); }
+        /// Where the time of the last bake went; gathering the ground counts as starting it.
+        NavBakeTiming LastBakeTiming() const;
         /// What `BakeFromColliders` bakes: the world-space triangles of those colliders. A collider
         /// counts on the layer of its body's object, as physics sees it; triggers are no ground.
         static NavMeshGeometry GatherGround(std::span<GameObject* const> roots, LayerMask layerMask);
@@ -70,6 +83,12 @@ namespace engine
 
         /// Agent components switched on.
         int AgentCount() const { return static_cast<int>(m_agents.size()); }
+        /// Room for this many agents switched on at once (the crowd's too), so that switching
+        /// them on allocates nothing.
+        void ReserveAgents(int agents);
+        /// Room in the mesh's link registry for this many more links (see `NavMesh::ReserveLinks`),
+        /// without waiting for a bake under way.
+        void ReserveLinks(int links);
         /// Link components switched on, laid or not.
         int LinkCount() const { return static_cast<int>(m_links.size()); }
 
@@ -87,6 +106,15 @@ namespace engine
         void RemoveLink(NavMeshLink& link);
         /// Lays every link waiting for the mesh or changed since it was laid.
         void LayPendingLinks();
+        /// Takes a pending bake in, then lays the links on the new mesh.
+        void SettleBake();
+        /// Whether the frame's update must wait for a pending bake: some agent or link stays.
+        bool UpdateNeedsNewMesh() const;
+        /// Takes a pending bake in unless `component` is being destroyed; the crowd, as it is then.
+        NavCrowd& CrowdFor(const Component& component);
+        /// Gathers the ground below the roots, timing it; fails with the log line when there is none.
+        static NavResult GatherForBake(std::span<GameObject* const> roots, LayerMask layerMask, NavMeshGeometry& ground,
+                                       double& milliseconds);
 
         NavMesh m_mesh;
         std::unique_ptr<NavCrowd> m_crowd;
@@ -94,6 +122,8 @@ namespace engine
         std::vector<NavMeshLink*> m_links;
         /// Mesh generation the links were last laid on; a new bake retries those that failed.
         std::uint64_t m_linkGeneration = 0;
+        /// Time spent gathering the ground of the last bake. [Units: ms]
+        double m_gatherMs = 0.0;
         int m_stageCallback = 0;
     };
 }

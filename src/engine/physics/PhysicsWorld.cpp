@@ -130,6 +130,16 @@ namespace engine
             return (record.Alive && record.Generation == id.Generation) ? &record : nullptr;
         }
 
+        // A static object's leaf bounds: its shape's, widened as Bullet widens the broadphase's.
+        btDbvtVolume StaticBounds(const btCollisionObject& object)
+        {
+            btVector3 low;
+            btVector3 high;
+            object.getCollisionShape()->getAabb(object.getWorldTransform(), low, high);
+            const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+            return btDbvtVolume::FromMM(low - margin, high + margin);
+        }
+
         void LogStale(const char* operation, const char* kind)
         {
             Warn(operation, std::string("unknown or destroyed ") + kind);
@@ -287,10 +297,7 @@ namespace engine
             return;
         const bool wasInWorld = body.RigidInWorld;
         if (wasInWorld)
-        {
-            World->removeRigidBody(body.Rigid.get());
-            body.RigidInWorld = false;
-        }
+            RemoveRigid(body);
 
         body.ShapeChildren.clear();
         for (std::uint32_t colliderSlot : body.Colliders)
@@ -328,9 +335,8 @@ namespace engine
         ApplyCcd(body);
         if (wasInWorld)
         {
-            World->addRigidBody(body.Rigid.get(), body.ShapeChildren.empty() ? 0 : FilterGroup(body),
+            AddRigid(body, body.ShapeChildren.empty() ? 0 : FilterGroup(body),
                 body.ShapeChildren.empty() ? 0 : FilterMask(body));
-            body.RigidInWorld = true;
             ApplyType(body);
         }
     }
@@ -342,8 +348,7 @@ namespace engine
         {
             // A body without solid shapes stays out of every pair and query.
             const bool solid = !body.ShapeChildren.empty();
-            World->addRigidBody(body.Rigid.get(), solid ? FilterGroup(body) : 0, solid ? FilterMask(body) : 0);
-            body.RigidInWorld = true;
+            AddRigid(body, solid ? FilterGroup(body) : 0, solid ? FilterMask(body) : 0);
             // Adding resets the activation state of bodies Bullet takes for static.
             ApplyType(body);
         }
@@ -368,9 +373,38 @@ namespace engine
         for (std::uint32_t colliderSlot : body.Colliders)
             RemoveOwnObject(Colliders[colliderSlot]);
         if (body.Rigid && body.RigidInWorld)
+            RemoveRigid(body);
+    }
+
+    void PhysicsWorld::Impl::AddRigid(BodyRecord& body, int group, int mask)
+    {
+        World->addRigidBody(body.Rigid.get(), group, mask);
+        body.RigidInWorld = true;
+        body.CountedGroup = group;
+        CountMoving(group, 1);
+    }
+
+    void PhysicsWorld::Impl::RemoveRigid(BodyRecord& body)
+    {
+        World->removeRigidBody(body.Rigid.get());
+        body.RigidInWorld = false;
+        CountMoving(body.CountedGroup, -1);
+        body.CountedGroup = 0;
+    }
+
+    void PhysicsWorld::Impl::CountMoving(int group, int change)
+    {
+        const auto bits = static_cast<std::uint32_t>(group);
+        for (int layer = 0; layer < PhysicsLayers::c_LayerCount; ++layer)
         {
-            World->removeRigidBody(body.Rigid.get());
-            body.RigidInWorld = false;
+            if ((bits & (std::uint32_t{1} << layer)) == 0)
+                continue;
+            int& count = MovingCounts[static_cast<std::size_t>(layer)];
+            count += change;
+            if (count > 0)
+                MovingLayers |= std::uint32_t{1} << layer;
+            else
+                MovingLayers &= ~(std::uint32_t{1} << layer);
         }
     }
 
@@ -386,8 +420,14 @@ namespace engine
         if (!collider.Object)
             return;
         collider.Object->setWorldTransform(BodyTransform(body) * collider.Local);
-        if (collider.ObjectInWorld)
-            World->updateSingleAabb(collider.Object.get());
+        if (!collider.ObjectInWorld)
+            return;
+        World->updateSingleAabb(collider.Object.get());
+        if (collider.StaticLeaf)
+        {
+            btDbvtVolume bounds = StaticBounds(*collider.Object);
+            StaticTree.update(collider.StaticLeaf, bounds);
+        }
     }
 
     void PhysicsWorld::Impl::SyncOwnObjects(const BodyRecord& body)
@@ -408,6 +448,13 @@ namespace engine
         // and their pairs with sleeping bodies.
         collider.Object->forceActivationState(ISLAND_SLEEPING);
         collider.ObjectInWorld = true;
+        if (body.Type == BodyType::Static)
+            collider.StaticLeaf = StaticTree.insert(StaticBounds(*collider.Object), collider.Object.get());
+        else
+        {
+            collider.CountedGroup = FilterGroup(body);
+            CountMoving(collider.CountedGroup, 1);
+        }
     }
 
     void PhysicsWorld::Impl::RemoveOwnObject(ColliderRecord& collider)
@@ -416,6 +463,11 @@ namespace engine
         {
             World->removeCollisionObject(collider.Object.get());
             collider.ObjectInWorld = false;
+            if (collider.StaticLeaf)
+                StaticTree.remove(collider.StaticLeaf);
+            collider.StaticLeaf = nullptr;
+            CountMoving(collider.CountedGroup, -1);
+            collider.CountedGroup = 0;
         }
     }
 
@@ -699,6 +751,8 @@ namespace engine
             DestroyBody(*it);
         impl.ScratchInside.reserve(static_cast<size_t>(solids));
         impl.ScratchColliders.reserve(static_cast<size_t>(solids));
+        // The static tree's ray walk starts with a stack of this size.
+        impl.RayStack.reserve(btDbvt::DOUBLE_STACKSIZE);
         impl.Events.reserve(static_cast<size_t>(2 * solids));
     }
 
@@ -849,10 +903,7 @@ namespace engine
         // Bullet sorts bodies into static and moving ones when they enter the world.
         const bool inWorld = body->RigidInWorld;
         if (inWorld)
-        {
-            impl.World->removeRigidBody(body->Rigid.get());
-            body->RigidInWorld = false;
-        }
+            impl.RemoveRigid(*body);
         impl.ApplyType(*body);
         // A sleeping kinematic partner must wake to hold its joint with a body that now moves.
         for (std::uint32_t jointSlot : body->Joints)
@@ -865,9 +916,7 @@ namespace engine
         if (inWorld)
         {
             const bool solid = !body->ShapeChildren.empty();
-            impl.World->addRigidBody(
-                body->Rigid.get(), solid ? impl.FilterGroup(*body) : 0, solid ? impl.FilterMask(*body) : 0);
-            body->RigidInWorld = true;
+            impl.AddRigid(*body, solid ? impl.FilterGroup(*body) : 0, solid ? impl.FilterMask(*body) : 0);
             impl.ApplyType(*body);
         }
     }

@@ -10,11 +10,19 @@
 // tested once per step by `contactTest`. Every collision object carries its collider slot in
 // `userIndex` (-1 for a compound rigid body, resolved through the child index) and its body slot
 // in `userIndex2`.
+//
+// The objects of static bodies are also leaves of a tree of their own (`StaticTree`). A ray whose
+// mask holds none of the layers that anything else in the world is on (`MovingLayers`, counted as
+// objects enter and leave the world) searches that small tree alone: ground checks do not walk the
+// broadphase's leaves of every moving part in the scene.
 
 #include "engine/physics/BulletConvert.h"
 #include "engine/physics/PhysicsWorld.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <btBulletDynamicsCommon.h>
+
+#include <array>
 
 #include <cstdint>
 #include <memory>
@@ -78,6 +86,10 @@ namespace engine
         // Own collision object of a trigger or a static collider.
         std::unique_ptr<btCollisionObject> Object;
         bool ObjectInWorld = false;
+        // While in the world: the object's leaf in the static tree (a static body's), or the
+        // filter group it was counted under in `MovingLayers` (a trigger on a moving body's).
+        btDbvtNode* StaticLeaf = nullptr;
+        int CountedGroup = 0;
         // Trigger only: solid colliders inside after the last step, sorted.
         std::vector<ColliderId> Inside;
     };
@@ -104,6 +116,8 @@ namespace engine
         // Pose of a static body; dynamic and kinematic ones keep theirs in the rigid body.
         btTransform StaticTransform = btTransform::getIdentity();
         bool RigidInWorld = false;
+        // The filter group the rigid body entered the world with, counted in `MovingLayers`.
+        int CountedGroup = 0;
         // Every collider, in creation order.
         std::vector<std::uint32_t> Colliders;
         // Solid colliders in the rigid body's shape, in compound child order.
@@ -162,6 +176,10 @@ namespace engine
         void RebuildRigidShape(std::uint32_t bodySlot);
         void AddBodyToWorld(std::uint32_t bodySlot);
         void RemoveBodyFromWorld(std::uint32_t bodySlot);
+        // Every rigid body enters and leaves Bullet's world through these two.
+        void AddRigid(BodyRecord& body, int group, int mask);
+        void RemoveRigid(BodyRecord& body);
+        void CountMoving(int group, int change);
         int FilterGroup(const BodyRecord& body) const;
         int FilterMask(const BodyRecord& body) const;
 
@@ -183,6 +201,11 @@ namespace engine
         btRigidBody& ConstraintBody(std::uint32_t bodySlot);
         btTransform ConstraintFrame(std::uint32_t bodySlot, const PhysicsPose& frame) const;
 
+        // ---- Queries ----
+        /// Bullet's ray test, or the static tree's alone when nothing else is on the mask's layers.
+        void RayTest(const btVector3& from, const btVector3& to, std::uint32_t mask,
+            btCollisionWorld::RayResultCallback& callback) const;
+
         // ---- Step ----
         void CollectMovedBodies();
         void SettleKinematicBodies();
@@ -195,6 +218,13 @@ namespace engine
         std::unique_ptr<btSequentialImpulseConstraintSolver> Solver;
         std::unique_ptr<btDiscreteDynamicsWorld> World;
         btEmptyShape EmptyShape;
+        btDbvt StaticTree;
+        // Layers (as a mask) with a rigid body or a trigger of a moving body in the world, and
+        // how many of them each holds.
+        std::uint32_t MovingLayers = 0;
+        std::array<int, 32> MovingCounts{};
+        // The static tree's walk stack, kept so that warm rays allocate nothing.
+        mutable btAlignedObjectArray<const btDbvtNode*> RayStack;
 
         PhysicsLayers Layers;
         bool QueriesHitTriggers = true;

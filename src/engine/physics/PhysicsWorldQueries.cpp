@@ -253,6 +253,31 @@ namespace engine
             hit.ColliderUserData = hit.Collider ? impl.Colliders[hit.Collider.Index].UserData : nullptr;
         }
 
+        // Offers each static leaf along the ray to the query, as Bullet's broadphase does its own.
+        class StaticLeafRay final : public btDbvt::ICollide
+        {
+        public:
+            StaticLeafRay(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& callback)
+                : m_from(btQuaternion::getIdentity(), from), m_to(btQuaternion::getIdentity(), to), m_callback(callback)
+            {
+            }
+
+            void Process(const btDbvtNode* leaf) override
+            {
+                if (m_callback.m_closestHitFraction == btScalar(0))
+                    return;
+                auto* object = static_cast<btCollisionObject*>(leaf->data);
+                if (m_callback.needsCollision(object->getBroadphaseHandle()))
+                    btCollisionWorld::rayTestSingle(
+                        m_from, m_to, object, object->getCollisionShape(), object->getWorldTransform(), m_callback);
+            }
+
+        private:
+            btTransform m_from;
+            btTransform m_to;
+            btCollisionWorld::RayResultCallback& m_callback;
+        };
+
         glm::vec3 UnitNormal(const btVector3& normal)
         {
             const btScalar length = normal.length();
@@ -261,6 +286,28 @@ namespace engine
     }
 
     // ---- Ray casts -----------------------------------------------------------------------------
+
+    void PhysicsWorld::Impl::RayTest(const btVector3& from, const btVector3& to, std::uint32_t mask,
+        btCollisionWorld::RayResultCallback& callback) const
+    {
+        if ((mask & MovingLayers) != 0)
+        {
+            World->rayTest(from, to, callback);
+            return;
+        }
+        if (!StaticTree.m_root)
+            return;
+        // The walk Bullet's broadphase makes of each of its trees, on the static tree alone.
+        const btVector3 direction = (to - from).normalized();
+        const btVector3 inverse(direction[0] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / direction[0],
+            direction[1] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / direction[1],
+            direction[2] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / direction[2]);
+        unsigned int signs[3] = {inverse[0] < 0.0f, inverse[1] < 0.0f, inverse[2] < 0.0f};
+        const btScalar length = direction.dot(to - from);
+        StaticLeafRay leaves(from, to, callback);
+        const btVector3 noBounds(0.0f, 0.0f, 0.0f);
+        StaticTree.rayTestInternal(StaticTree.m_root, from, to, inverse, signs, length, noBounds, noBounds, RayStack, leaves);
+    }
 
     bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, PhysicsHit& outHit,
         LayerMask mask, QueryTriggerInteraction triggers) const
@@ -273,7 +320,7 @@ namespace engine
         const btVector3 from = ToBullet(origin);
         const btVector3 to = ToBullet(origin + unit * distance);
         ClosestRayCallback callback(MakeFilter(impl, mask, triggers));
-        impl.World->rayTest(from, to, callback);
+        impl.RayTest(from, to, mask.Value, callback);
         const RayCandidate& best = callback.Best();
         if (!best.Object)
             return false;
@@ -302,7 +349,7 @@ namespace engine
         std::vector<RayCandidate>& candidates = impl.ScratchRays;
         candidates.clear();
         AllRayCallback callback(MakeFilter(impl, mask, triggers), candidates);
-        impl.World->rayTest(from, to, callback);
+        impl.RayTest(from, to, mask.Value, callback);
 
         for (const RayCandidate& candidate : candidates)
         {

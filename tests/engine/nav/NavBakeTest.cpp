@@ -157,4 +157,97 @@ namespace engine::test
         ASSERT_GE(RunUntil([&] { return Arrived(*agent); }), 0);
         EXPECT_LT(World::Across(PositionOf(*agent), c_OnB), 0.1f);
     }
+
+    // ---------------------------------------------------------------------------------------------
+    // Baking on a thread of its own while the frames go on
+
+    namespace
+    {
+        /// On platform B once it is moved 30 m aside for the next bake.
+        constexpr glm::vec3 c_OnMovedB{30.0f, 0.0f, 40.0f};
+    }
+
+    /// Platform B moved aside and the level's ground baking again on its own thread, with an agent
+    /// on A and one on B where B was.
+    class NavBakeAheadScene : public NavSceneTest
+    {
+    public:
+        using NavSceneTest::Frames;
+        using NavSceneTest::MakeAgent;
+        using NavSceneTest::MakeLink;
+        static constexpr glm::vec3 c_OnA = NavSceneTest::c_OnA;
+
+        NavigationSystem& Nav() { return m_nav; }
+        NavMeshAgent* OnA = nullptr;
+        NavMeshAgent* OnB = nullptr;
+    };
+
+    /// What needs the new ground while its bake runs; true when it got the new ground.
+    struct BakeAheadCase
+    {
+        const char* Name;
+        bool (*Act)(NavBakeAheadScene& scene);
+    };
+
+    std::ostream& operator<<(std::ostream& out, const BakeAheadCase& c) { return out << c.Name; }
+
+    const BakeAheadCase c_BakeAheadCases[] = {
+        {"AnAgentSwitchedOnStandsOnTheNewGround",
+         [](NavBakeAheadScene& scene) { return scene.MakeAgent("Late", c_OnMovedB)->IsOnNavMesh(); }},
+        {"AQueryFindsTheNewGround",
+         [](NavBakeAheadScene& scene) {
+             NavMeshHit hit;
+             return scene.Nav().SamplePosition(c_OnMovedB, hit, 0.5f);
+         }},
+        // The old ground has nothing near the moved platform to head for; the new one has.
+        {"AnAgentAlreadyThereIsSentOverTheNewGround",
+         [](NavBakeAheadScene& scene) {
+             return scene.OnA->SetDestination(c_OnMovedB) && scene.OnA->GetPathStatus() == NavPathStatus::Partial;
+         }},
+        {"TheFramesUpdateCarriesTheAgentsOver",
+         [](NavBakeAheadScene& scene) {
+             scene.Frames(1);
+             return !scene.Nav().BakePending() && scene.OnA->IsOnNavMesh() && !scene.OnB->IsOnNavMesh();
+         }},
+        {"ALinkIsLaidOnTheNewGroundAtTheNextFrame",
+         [](NavBakeAheadScene& scene) {
+             NavMeshLink* link = scene.MakeLink({4.5f, 0.0f, 19.5f}, {25.5f, 0.0f, 24.5f});
+             scene.Frames(1);
+             return link->IsConnected() &&
+                    scene.Nav().Mesh().FindPath(NavBakeAheadScene::c_OnA, c_OnMovedB).Status == NavPathStatus::Complete;
+         }},
+    };
+
+    class NavBakeAheadSceneTest : public NavBakeAheadScene, public testing::WithParamInterface<BakeAheadCase>
+    {
+    };
+
+    TEST_P(NavBakeAheadSceneTest, WhatNeedsTheGroundWaitsForItsBake)
+    {
+        OnA = MakeAgent("OnA", c_OnA);
+        OnB = MakeAgent("OnB", c_OnB);
+        Frames(1);
+        ASSERT_TRUE(OnB->IsOnNavMesh());
+        m_platformB->GetTransform().SetPosition({30.0f, -0.25f, 34.0f});
+        const std::vector<GameObject*> roots{m_level};
+        ASSERT_TRUE(m_nav.BeginBakeFromColliders(roots, LayerMask::GetMask("Ground")).Ok);
+        ASSERT_TRUE(m_nav.BakePending());
+        EXPECT_TRUE(GetParam().Act(*this));
+        EXPECT_FALSE(m_nav.BakePending());
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Cases, NavBakeAheadSceneTest, testing::ValuesIn(c_BakeAheadCases),
+                             [](const testing::TestParamInfo<BakeAheadCase>& info) { return std::string(info.param.Name); });
+
+    TEST_F(NavBakeTest, BakingAheadWithoutGroundFailsAtOnceAndKeepsTheMesh)
+    {
+        LogCapture log;
+        const std::vector<GameObject*> roots{m_level};
+        const NavResult result = m_nav.BeginBakeFromColliders(roots, LayerMask::GetMask("Obstacle"));
+        EXPECT_FALSE(result.Ok);
+        EXPECT_NE(result.Message.find("no enabled solid collider"), std::string::npos) << result.Message;
+        EXPECT_FALSE(m_nav.BakePending());
+        NavMeshHit hit;
+        EXPECT_TRUE(m_nav.SamplePosition(c_OnA, hit, 0.5f));
+    }
 }

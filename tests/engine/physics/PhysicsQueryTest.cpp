@@ -1,6 +1,7 @@
 #include "PhysicsTest.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine::test
 {
@@ -323,4 +324,142 @@ namespace engine::test
         EXPECT_EQ(m_world->OverlapSphere({0.5f, 0.3f, 0.0f}, 1.5f, hits, Mask("Ground") | Mask("Obstacle")), 2);
         EXPECT_EQ(m_world->OverlapSphere({0.0f, 5.0f, 0.0f}, 1.0f, hits), 0);
     }
+
+    namespace
+    {
+        /// The ground (top at y = 0) and a box of 1 m, before `Change`.
+        struct GroundRayCase
+        {
+            const char* Label;
+            const char* BoxLayer;
+            BodyType BoxType;
+            bool BoxTrigger;
+            glm::vec3 BoxAt;
+            void (*Change)(PhysicsWorld& world, BodyId ground, ColliderId groundCollider, BodyId box, ColliderId boxCollider,
+                const PhysicsLayers& layers);
+            /// Height where a ray down on "Ground" first meets something; NAN when it meets nothing.
+            float ExpectedY;
+            bool ExpectBox;
+        };
+
+        void PrintTo(const GroundRayCase& c, std::ostream* out) { *out << c.Label; }
+
+        class PhysicsGroundRayTest : public PhysicsTest, public ::testing::WithParamInterface<GroundRayCase>
+        {
+        };
+
+        void NoChange(PhysicsWorld&, BodyId, ColliderId, BodyId, ColliderId, const PhysicsLayers&) {}
+
+        // Above the ground under the ray (top at 2.5), and far off to the side.
+        constexpr glm::vec3 c_Above{0.0f, 2.0f, 0.0f};
+        constexpr glm::vec3 c_Aside{100.0f, 2.0f, 0.0f};
+    }
+
+    // A ray whose layers hold only static things searches them alone; whatever joins, leaves or
+    // moves on those layers must still be met exactly as before.
+    TEST_P(PhysicsGroundRayTest, RayDownOnTheGroundLayerMeetsWhatIsThereNow)
+    {
+        const GroundRayCase& c = GetParam();
+        ColliderId groundCollider;
+        const BodyId ground = AddGround(&groundCollider);
+        ColliderId boxCollider;
+        const BodyId box = AddBody(c.BoxAt, c.BoxType == BodyType::Dynamic ? 1.0f : 0.0f,
+            Box(glm::vec3(0.5f), c.BoxTrigger), c.BoxLayer, c.BoxType == BodyType::Kinematic, &boxCollider);
+        c.Change(*m_world, ground, groundCollider, box, boxCollider, m_layers);
+
+        for (const bool all : {false, true})
+        {
+            SCOPED_TRACE(all ? "RaycastAll" : "Raycast");
+            PhysicsHit hit;
+            bool found = false;
+            if (all)
+            {
+                std::vector<PhysicsHit> hits;
+                found = m_world->RaycastAll({0.3f, 5.0f, 0.2f}, {0.0f, -1.0f, 0.0f}, 20.0f, hits, Mask("Ground"),
+                            QueryTriggerInteraction::Collide) > 0;
+                if (found)
+                    hit = hits.front();
+            }
+            else
+                found = m_world->Raycast({0.3f, 5.0f, 0.2f}, {0.0f, -1.0f, 0.0f}, 20.0f, hit, Mask("Ground"),
+                    QueryTriggerInteraction::Collide);
+            if (std::isnan(c.ExpectedY))
+            {
+                EXPECT_FALSE(found) << "met something at y = " << hit.Point.y;
+                continue;
+            }
+            ASSERT_TRUE(found);
+            EXPECT_NEAR(hit.Point.y, c.ExpectedY, 1.0e-3f);
+            EXPECT_EQ(hit.Collider, c.ExpectBox ? boxCollider : groundCollider);
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P(PhysicsQuery, PhysicsGroundRayTest,
+        ::testing::Values(
+            GroundRayCase{"PartOnAnotherLayerIsPassedOver", "Ragdoll", BodyType::Dynamic, false, c_Above, NoChange, 0.0f, false},
+            GroundRayCase{"BodyOnTheLayerIsMet", "Ground", BodyType::Dynamic, false, c_Above, NoChange, 2.5f, true},
+            GroundRayCase{"KinematicBodyOnTheLayerIsMet", "Ground", BodyType::Kinematic, false, c_Above, NoChange, 2.5f, true},
+            GroundRayCase{"TriggerOfAKinematicBodyIsMet", "Ground", BodyType::Kinematic, true, c_Above, NoChange, 2.5f, true},
+            GroundRayCase{"BodyThatLeftTheLayerIsPassedOver", "Ground", BodyType::Dynamic, false, c_Above,
+                [](PhysicsWorld& w, BodyId, ColliderId, BodyId box, ColliderId, const PhysicsLayers& layers) {
+                    w.SetLayer(box, layers.NameToLayer("Ragdoll"));
+                },
+                0.0f, false},
+            GroundRayCase{"BodyThatJoinedTheLayerIsMet", "Ragdoll", BodyType::Dynamic, false, c_Above,
+                [](PhysicsWorld& w, BodyId, ColliderId, BodyId box, ColliderId, const PhysicsLayers& layers) {
+                    w.SetLayer(box, layers.NameToLayer("Ground"));
+                },
+                2.5f, true},
+            GroundRayCase{"TriggerThatLeftTheLayerIsPassedOver", "Ground", BodyType::Kinematic, true, c_Above,
+                [](PhysicsWorld& w, BodyId, ColliderId, BodyId box, ColliderId, const PhysicsLayers& layers) {
+                    w.SetLayer(box, layers.NameToLayer("Ragdoll"));
+                },
+                0.0f, false},
+            GroundRayCase{"KinematicBodyMadeDynamicIsStillMet", "Ground", BodyType::Kinematic, false, c_Above,
+                [](PhysicsWorld& w, BodyId, ColliderId, BodyId box, ColliderId, const PhysicsLayers&) {
+                    w.SetKinematic(box, false);
+                },
+                2.5f, true},
+            GroundRayCase{"DisabledBodyIsPassedOver", "Ground", BodyType::Dynamic, false, c_Above,
+                [](PhysicsWorld& w, BodyId, ColliderId, BodyId box, ColliderId, const PhysicsLayers&) {
+                    w.SetBodyEnabled(box, false);
+                },
+                0.0f, false},
+            GroundRayCase{"BodyWithoutItsColliderIsPassedOver", "Ground", BodyType::Dynamic, false, c_Above,
+                [](PhysicsWorld& w, BodyId, ColliderId, BodyId, ColliderId boxCollider, const PhysicsLayers&) {
+                    w.RemoveCollider(boxCollider);
+                },
+                0.0f, false},
+            GroundRayCase{"DestroyedBodyIsPassedOver", "Ground", BodyType::Dynamic, false, c_Above,
+                [](PhysicsWorld& w, BodyId, ColliderId, BodyId box, ColliderId, const PhysicsLayers&) {
+                    w.DestroyBody(box);
+                },
+                0.0f, false},
+            GroundRayCase{"StaticBoxOnTheLayerIsMet", "Ground", BodyType::Static, false, c_Above, NoChange, 2.5f, true},
+            GroundRayCase{"StaticBoxMovedUnderTheRayIsMet", "Ground", BodyType::Static, false, c_Aside,
+                [](PhysicsWorld& w, BodyId, ColliderId, BodyId box, ColliderId, const PhysicsLayers&) {
+                    w.SetPose(box, PhysicsPose{c_Above, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)});
+                },
+                2.5f, true},
+            GroundRayCase{"StaticTriggerIsMet", "Ground", BodyType::Static, true, c_Above, NoChange, 2.5f, true},
+            GroundRayCase{"MovedGroundIsMetWhereItIsNow", "Ragdoll", BodyType::Dynamic, false, c_Above,
+                [](PhysicsWorld& w, BodyId ground, ColliderId, BodyId, ColliderId, const PhysicsLayers&) {
+                    w.SetPose(ground, PhysicsPose{{0.0f, -3.5f, 0.0f}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)});
+                },
+                -3.0f, false},
+            GroundRayCase{"GroundMovedAwayIsMissed", "Ragdoll", BodyType::Dynamic, false, c_Above,
+                [](PhysicsWorld& w, BodyId ground, ColliderId, BodyId, ColliderId, const PhysicsLayers&) {
+                    w.SetPose(ground, PhysicsPose{{200.0f, -0.5f, 0.0f}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)});
+                },
+                NAN, false},
+            GroundRayCase{"DisabledGroundColliderIsMissed", "Ragdoll", BodyType::Dynamic, false, c_Above,
+                [](PhysicsWorld& w, BodyId, ColliderId groundCollider, BodyId, ColliderId, const PhysicsLayers&) {
+                    w.SetColliderEnabled(groundCollider, false);
+                },
+                NAN, false},
+            GroundRayCase{"DestroyedGroundIsMissed", "Ragdoll", BodyType::Dynamic, false, c_Above,
+                [](PhysicsWorld& w, BodyId ground, ColliderId, BodyId, ColliderId, const PhysicsLayers&) {
+                    w.DestroyBody(ground);
+                },
+                NAN, false}));
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <thread>
+
 using engine::Rect;
 using engine::TextAlignment;
 using engine::detail::FontAtlas;
@@ -104,4 +107,32 @@ TEST_F(FontAtlasTest, UnknownCharactersShowAsQuestionMarksAndLatinOneIsKept)
     EXPECT_EQ(unknown[0].UvMin, question[0].UvMin);
     ASSERT_EQ(accent.size(), 1u);
     EXPECT_NE(accent[0].UvMin, question[0].UvMin);
+}
+
+// Loads of one file share a single bake, yet a file that changes is baked again: a font replaced
+// in place must not keep showing the old one's glyphs.
+TEST(FontAtlasFile, AReplacedFileIsBakedAgainAndTwoThreadsGetTheSameAtlas)
+{
+    const std::string body = engine::detail::LocateDefaultFont();
+    const std::string display = engine::detail::LocateDisplayFont();
+    if (body.empty() || display.empty())
+        GTEST_SKIP() << "needs both DejaVu Sans and Comfortaa";
+    const auto path = std::filesystem::temp_directory_path() / "spellsling-font-atlas-replaced.ttf";
+    std::filesystem::copy_file(body, path, std::filesystem::copy_options::overwrite_existing);
+    FontAtlas first, second;
+    std::string error;
+    std::thread other([&] { ASSERT_TRUE(second.Load(path.string(), error)) << error; });
+    std::string mine;
+    ASSERT_TRUE(first.Load(path.string(), mine)) << mine;
+    other.join();
+    EXPECT_EQ(first.Bitmap(), second.Bitmap());
+
+    std::filesystem::copy_file(display, path, std::filesystem::copy_options::overwrite_existing);
+    FontAtlas replaced, fresh;
+    ASSERT_TRUE(replaced.Load(path.string(), error)) << error;
+    ASSERT_TRUE(fresh.Load(display, error)) << error;
+    EXPECT_NE(replaced.Bitmap(), first.Bitmap());
+    EXPECT_EQ(replaced.Bitmap(), fresh.Bitmap());
+    EXPECT_FLOAT_EQ(replaced.MeasureWidth("Level 1", 40.0f), fresh.MeasureWidth("Level 1", 40.0f));
+    std::filesystem::remove(path);
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -125,8 +126,11 @@ namespace engine::detail
         GroundFilter.setExcludeFlags(c_LinkFlag);
     }
 
-    bool NavMeshImpl::Bake(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings, std::string& error)
+    bool NavMeshImpl::Prepare(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings, NavBakeJob& job)
     {
+        job.Started = std::chrono::steady_clock::now();
+        job.Settings = settings;
+        std::string& error = job.Output.Error;
         if (!ValidateSettings(settings, error) || !ValidateGeometry(geometry, error))
             return false;
 
@@ -140,48 +144,49 @@ namespace engine::detail
             boundsMax = glm::max(boundsMax, vertices[static_cast<std::size_t>(index)]);
         }
 
-        auto baked = std::make_shared<NavBakedMesh>();
-        baked->Builder = std::make_unique<NavTileBuilder>(settings);
-        baked->TileWorldSize = static_cast<float>(baked->Builder->TileCells()) * settings.CellSize;
-        baked->Origin = boundsMin;
+        job.Baked = std::make_shared<NavBakedMesh>();
+        NavBakedMesh& baked = *job.Baked;
+        baked.Builder = std::make_unique<NavTileBuilder>(settings);
+        baked.TileWorldSize = static_cast<float>(baked.Builder->TileCells()) * settings.CellSize;
+        baked.Origin = boundsMin;
         // A metre of slack keeps ground at the very top or bottom of the level, and link ends
         // snapped onto it, inside every tile's vertical range.
-        baked->MinY = boundsMin.y - 1.0f;
-        baked->MaxY = boundsMax.y + 1.0f;
-        const double tilesX = std::max(1.0, std::ceil((static_cast<double>(boundsMax.x) - boundsMin.x) / baked->TileWorldSize));
-        const double tilesZ = std::max(1.0, std::ceil((static_cast<double>(boundsMax.z) - boundsMin.z) / baked->TileWorldSize));
+        baked.MinY = boundsMin.y - 1.0f;
+        baked.MaxY = boundsMax.y + 1.0f;
+        const double tilesX = std::max(1.0, std::ceil((static_cast<double>(boundsMax.x) - boundsMin.x) / baked.TileWorldSize));
+        const double tilesZ = std::max(1.0, std::ceil((static_cast<double>(boundsMax.z) - boundsMin.z) / baked.TileWorldSize));
         if (tilesX * tilesZ > static_cast<double>(1 << (c_TileAndPolyBits - c_MinPolyBits)))
         {
             error = Format("NavMeshGeometry spans %.0f x %.0f tiles of %.1f m, more than a mesh can address; raise "
                            "NavMeshBuildSettings.TileSize",
-                           tilesX, tilesZ, static_cast<double>(baked->TileWorldSize));
+                           tilesX, tilesZ, static_cast<double>(baked.TileWorldSize));
             return false;
         }
-        baked->TilesX = static_cast<int>(tilesX);
-        baked->TilesZ = static_cast<int>(tilesZ);
-        const int tileCount = baked->TilesX * baked->TilesZ;
+        baked.TilesX = static_cast<int>(tilesX);
+        baked.TilesZ = static_cast<int>(tilesZ);
+        const int tileCount = baked.TilesX * baked.TilesZ;
         const int tileBits = CeilLog2(static_cast<unsigned int>(tileCount));
 
         dtNavMeshParams meshParams{};
-        meshParams.orig[0] = baked->Origin.x;
-        meshParams.orig[1] = baked->Origin.y;
-        meshParams.orig[2] = baked->Origin.z;
-        meshParams.tileWidth = baked->TileWorldSize;
-        meshParams.tileHeight = baked->TileWorldSize;
+        meshParams.orig[0] = baked.Origin.x;
+        meshParams.orig[1] = baked.Origin.y;
+        meshParams.orig[2] = baked.Origin.z;
+        meshParams.tileWidth = baked.TileWorldSize;
+        meshParams.tileHeight = baked.TileWorldSize;
         meshParams.maxTiles = 1 << tileBits;
         meshParams.maxPolys = 1 << (c_TileAndPolyBits - tileBits);
-        baked->Mesh.reset(dtAllocNavMesh());
-        baked->Query.reset(dtAllocNavMeshQuery());
-        if (!baked->Mesh || dtStatusFailed(baked->Mesh->init(&meshParams)) || !baked->Query ||
-            dtStatusFailed(baked->Query->init(baked->Mesh.get(), c_QueryNodes)))
+        baked.Mesh.reset(dtAllocNavMesh());
+        baked.Query.reset(dtAllocNavMeshQuery());
+        if (!baked.Mesh || dtStatusFailed(baked.Mesh->init(&meshParams)) || !baked.Query ||
+            dtStatusFailed(baked.Query->init(baked.Mesh.get(), c_QueryNodes)))
         {
             error = "Detour could not set up the navigation mesh";
             return false;
         }
 
         // Sort the triangles into every tile their footprint (grown by the tile border) touches.
-        const float border = baked->Builder->BorderWidth();
-        std::vector<std::vector<int>> tileTriangles(static_cast<std::size_t>(tileCount));
+        const float border = baked.Builder->BorderWidth();
+        job.TileTriangles.assign(static_cast<std::size_t>(tileCount), {});
         for (std::size_t t = 0; t + 2 < indices.size(); t += 3)
         {
             const glm::vec3& a = vertices[static_cast<std::size_t>(indices[t])];
@@ -189,79 +194,194 @@ namespace engine::detail
             const glm::vec3& c = vertices[static_cast<std::size_t>(indices[t + 2])];
             const glm::vec3 low = glm::min(a, glm::min(b, c)) - glm::vec3(border, 0.0f, border);
             const glm::vec3 high = glm::max(a, glm::max(b, c)) + glm::vec3(border, 0.0f, border);
-            const NavTileCoord first = baked->CoordOf(low);
-            const NavTileCoord last = baked->CoordOf(high);
-            for (int z = std::max(0, first.Z); z <= std::min(baked->TilesZ - 1, last.Z); ++z)
+            const NavTileCoord first = baked.CoordOf(low);
+            const NavTileCoord last = baked.CoordOf(high);
+            for (int z = std::max(0, first.Z); z <= std::min(baked.TilesZ - 1, last.Z); ++z)
             {
-                for (int x = std::max(0, first.X); x <= std::min(baked->TilesX - 1, last.X); ++x)
+                for (int x = std::max(0, first.X); x <= std::min(baked.TilesX - 1, last.X); ++x)
                 {
-                    std::vector<int>& bin = tileTriangles[static_cast<std::size_t>(z * baked->TilesX + x)];
+                    std::vector<int>& bin = job.TileTriangles[static_cast<std::size_t>(z * baked.TilesX + x)];
                     bin.insert(bin.end(), {indices[t], indices[t + 1], indices[t + 2]});
                 }
             }
         }
-        std::vector<float> flatVertices;
-        flatVertices.reserve(vertices.size() * 3);
+        job.FlatVertices.clear();
+        job.FlatVertices.reserve(vertices.size() * 3);
         for (const glm::vec3& v : vertices)
-            flatVertices.insert(flatVertices.end(), {v.x, v.y, v.z});
+            job.FlatVertices.insert(job.FlatVertices.end(), {v.x, v.y, v.z});
 
-        baked->Tiles.resize(static_cast<std::size_t>(tileCount));
-        std::vector<int> groundTiles;
+        baked.Tiles.resize(static_cast<std::size_t>(tileCount));
+        job.GroundTiles.clear();
+        std::size_t mostTriangles = 0;
         for (int index = 0; index < tileCount; ++index)
         {
-            baked->Tiles[static_cast<std::size_t>(index)].Coord = NavTileCoord{index % baked->TilesX, index / baked->TilesX};
-            if (!tileTriangles[static_cast<std::size_t>(index)].empty())
-                groundTiles.push_back(index);
+            baked.Tiles[static_cast<std::size_t>(index)].Coord = NavTileCoord{index % baked.TilesX, index / baked.TilesX};
+            const std::size_t triangles = job.TileTriangles[static_cast<std::size_t>(index)].size() / 3;
+            if (triangles > 0)
+                job.GroundTiles.push_back(index);
+            mostTriangles = std::max(mostTriangles, triangles);
         }
-        // Tiles voxelise apart from each other, so they are shared out among a few threads, each
-        // with a builder of its own; the tiles then join the mesh one by one in tile order, as
-        // they would from one thread, so the mesh is the same whatever the threads did first.
-        std::vector<std::string> tileErrors(static_cast<std::size_t>(tileCount));
-        std::vector<char> tileOk(static_cast<std::size_t>(tileCount), 1);
-        std::atomic<std::size_t> next{0};
-        const auto voxeliseTiles = [&](NavTileBuilder& builder) {
-            for (std::size_t k = next++; k < groundTiles.size(); k = next++)
-            {
-                const int index = groundTiles[k];
-                const int x = index % baked->TilesX;
-                const int z = index / baked->TilesX;
-                const float tileMin[3] = {baked->Origin.x + static_cast<float>(x) * baked->TileWorldSize, baked->MinY,
-                                          baked->Origin.z + static_cast<float>(z) * baked->TileWorldSize};
-                const float tileMax[3] = {tileMin[0] + baked->TileWorldSize, baked->MaxY,
-                                          tileMin[2] + baked->TileWorldSize};
-                const auto i = static_cast<std::size_t>(index);
-                tileOk[i] = builder.Voxelise(NavTileCoord{x, z}, tileMin, tileMax, flatVertices, tileTriangles[i],
-                                             baked->Tiles[i], tileErrors[i]) ? 1 : 0;
-            }
-        };
-        const std::size_t threads = std::min<std::size_t>(
-            std::min<std::size_t>(static_cast<std::size_t>(settings.BakeThreads), std::max(1u, std::thread::hardware_concurrency())),
-            groundTiles.size());
-        std::vector<std::unique_ptr<NavTileBuilder>> helpers;
-        std::vector<std::thread> workers;
-        for (std::size_t t = 1; t < threads; ++t)
+        job.TileErrors.assign(static_cast<std::size_t>(tileCount), {});
+        job.TileOk.assign(static_cast<std::size_t>(tileCount), 1);
+        job.Next.store(0);
+        baked.Builder->Reserve(mostTriangles);
+        job.HelperBuilders.clear();
+        for (std::size_t t = 1; t < ThreadCount(job); ++t)
         {
-            helpers.push_back(std::make_unique<NavTileBuilder>(settings));
-            workers.emplace_back(voxeliseTiles, std::ref(*helpers.back()));
+            job.HelperBuilders.push_back(std::make_unique<NavTileBuilder>(settings));
+            job.HelperBuilders.back()->Reserve(mostTriangles);
         }
-        voxeliseTiles(*baked->Builder);
-        for (std::thread& worker : workers)
-            worker.join();
-        for (const int index : groundTiles)
+        return true;
+    }
+
+    std::size_t NavMeshImpl::ThreadCount(const NavBakeJob& job)
+    {
+        const auto wanted = static_cast<std::size_t>(job.Settings.BakeThreads);
+        return std::max<std::size_t>(
+            1, std::min({wanted, static_cast<std::size_t>(std::max(1u, std::thread::hardware_concurrency())),
+                         job.GroundTiles.size()}));
+    }
+
+    void NavMeshImpl::VoxeliseTiles(NavBakeJob& job, NavTileBuilder& builder)
+    {
+        // Tiles voxelise apart from each other, so they are shared out among a few threads, each
+        // with a builder of its own.
+        NavBakedMesh& baked = *job.Baked;
+        for (std::size_t k = job.Next++; k < job.GroundTiles.size(); k = job.Next++)
+        {
+            if (job.Cancel.load(std::memory_order_relaxed))
+                return;
+            const int index = job.GroundTiles[k];
+            const int x = index % baked.TilesX;
+            const int z = index / baked.TilesX;
+            const float tileMin[3] = {baked.Origin.x + static_cast<float>(x) * baked.TileWorldSize, baked.MinY,
+                                      baked.Origin.z + static_cast<float>(z) * baked.TileWorldSize};
+            const float tileMax[3] = {tileMin[0] + baked.TileWorldSize, baked.MaxY, tileMin[2] + baked.TileWorldSize};
+            const auto i = static_cast<std::size_t>(index);
+            job.TileOk[i] = builder.Voxelise(NavTileCoord{x, z}, tileMin, tileMax, job.FlatVertices,
+                                             job.TileTriangles[i], baked.Tiles[i], job.TileErrors[i]) ? 1 : 0;
+        }
+    }
+
+    void NavMeshImpl::JoinTiles(NavBakeJob& job)
+    {
+        NavBakeOutput& out = job.Output;
+        const auto finish = [&] {
+            out.Milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - job.Started).count();
+        };
+        if (job.Cancel.load(std::memory_order_relaxed))
+        {
+            out.Error = "the bake was called off";
+            return finish();
+        }
+        NavBakedMesh& baked = *job.Baked;
+        for (const int index : job.GroundTiles)
         {
             const auto i = static_cast<std::size_t>(index);
-            const NavTileCoord coord = baked->Tiles[i].Coord;
-            ++Stats.TilesVoxelised;
-            if (!tileOk[i])
+            const NavTileCoord coord = baked.Tiles[i].Coord;
+            ++out.TilesVoxelised;
+            if (!job.TileOk[i])
             {
-                error = Format("NavMesh tile (%d, %d): ", coord.X, coord.Z) + tileErrors[i];
-                return false;
+                out.Error = Format("NavMesh tile (%d, %d): ", coord.X, coord.Z) + job.TileErrors[i];
+                return finish();
             }
-            if (baked->TileAt(coord).HasPolygons() && !AddTileData(*baked, coord, error))
-                return false;
+            if (baked.TileAt(coord).HasPolygons())
+            {
+                if (!AddTileData(baked, coord, out.Error))
+                    return finish();
+                ++out.TileBuilds;
+            }
         }
+        out.Baked = std::move(job.Baked);
+        finish();
+    }
 
-        Baked = std::move(baked);
+    bool NavMeshImpl::Bake(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings, std::string& error)
+    {
+        DropPending();
+        NavBakeJob job;
+        if (Prepare(geometry, settings, job))
+        {
+            std::vector<std::thread> helpers;
+            for (const std::unique_ptr<NavTileBuilder>& builder : job.HelperBuilders)
+                helpers.emplace_back([&job, &builder] { VoxeliseTiles(job, *builder); });
+            VoxeliseTiles(job, *job.Baked->Builder);
+            for (std::thread& helper : helpers)
+                helper.join();
+            JoinTiles(job);
+        }
+        LastWaitMs = 0.0;
+        const bool ok = Adopt(std::move(job.Output), settings, error);
+        LastResult = ok ? NavResult::Success() : NavResult::Failure(error);
+        return ok;
+    }
+
+    void NavMeshImpl::BeginBake(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings)
+    {
+        DropPending();
+        Pending = std::make_unique<NavPendingBake>();
+        NavPendingBake* bake = Pending.get();
+        NavBakeJob& job = bake->Job;
+        if (!Prepare(geometry, settings, job))
+        {
+            // Bad input is reported when the bake is taken in, as for one that fails later.
+            bake->Done.store(true, std::memory_order_release);
+            return;
+        }
+        // Every thread is started from here, so that the bake's own threads take nothing from the heap.
+        for (const std::unique_ptr<NavTileBuilder>& builder : job.HelperBuilders)
+            bake->Helpers.emplace_back([&job, &builder] { VoxeliseTiles(job, *builder); });
+        bake->Lead = std::thread([bake] {
+            VoxeliseTiles(bake->Job, *bake->Job.Baked->Builder);
+            for (std::thread& helper : bake->Helpers)
+                helper.join();
+            JoinTiles(bake->Job);
+            bake->Done.store(true, std::memory_order_release);
+        });
+    }
+
+    bool NavMeshImpl::Settle(std::string& error)
+    {
+        if (!Pending)
+        {
+            error = LastResult.Message;
+            return LastResult.Ok;
+        }
+        // Taken off first: whatever the adoption does, the bake is no longer pending.
+        const std::unique_ptr<NavPendingBake> bake = std::move(Pending);
+        const auto waitStart = std::chrono::steady_clock::now();
+        if (bake->Lead.joinable())
+            bake->Lead.join();
+        LastWaitMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - waitStart).count();
+        const bool ok = Adopt(std::move(bake->Job.Output), bake->Job.Settings, error);
+        LastResult = ok ? NavResult::Success() : NavResult::Failure(error);
+        return ok;
+    }
+
+    void NavMeshImpl::DropPending()
+    {
+        if (!Pending)
+            return;
+        Pending->Job.Cancel.store(true, std::memory_order_relaxed);
+        if (Pending->Lead.joinable())
+            Pending->Lead.join();
+        Pending.reset();
+        LastResult = NavResult::Failure("the bake was called off by a newer one or a clear");
+    }
+
+    NavMeshImpl::~NavMeshImpl() { DropPending(); }
+
+    bool NavMeshImpl::Adopt(NavBakeOutput&& out, const NavMeshBuildSettings& settings, std::string& error)
+    {
+        Stats.TilesVoxelised += out.TilesVoxelised;
+        Stats.TileBuilds += out.TileBuilds;
+        LastBakeMs = out.Milliseconds;
+        if (!out.Baked)
+        {
+            error = out.Error;
+            return false;
+        }
+        Baked = std::move(out.Baked);
         Settings = settings;
         ++Generation;
         ++Revision;
@@ -292,6 +412,7 @@ namespace engine::detail
 
     void NavMeshImpl::Clear()
     {
+        DropPending();
         if (!Baked)
             return;
         Baked.reset();
@@ -316,7 +437,6 @@ namespace engine::detail
                     (tileError.empty() ? std::string("Detour refused the tile") : tileError);
             return false;
         }
-        ++Stats.TileBuilds;
         tile.Data.reset(data);
         tile.DataSize = size;
         return true;

@@ -89,7 +89,8 @@ namespace engine::detail
             error = StepError("creating the heightfield", m_context);
             return false;
         }
-        std::vector<unsigned char> areas(static_cast<std::size_t>(triangleCount), RC_NULL_AREA);
+        std::vector<unsigned char>& areas = m_areas;
+        areas.assign(static_cast<std::size_t>(triangleCount), RC_NULL_AREA);
         rcMarkWalkableTriangles(ctx, config.walkableSlopeAngle, verts.data(), vertexCount, tris.data(), triangleCount,
                                 areas.data());
         if (!rcRasterizeTriangles(ctx, verts.data(), vertexCount, tris.data(), areas.data(), triangleCount, *solid,

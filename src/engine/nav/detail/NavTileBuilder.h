@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace engine::detail
 {
@@ -25,6 +26,10 @@ namespace engine::detail
         /// Border voxelised around a tile so that its edges match its neighbours'. [Units: m]
         float BorderWidth() const { return static_cast<float>(m_config.borderSize) * m_config.cs; }
 
+        /// Makes room for tiles of up to `triangles` triangles, so that voxelising them takes no
+        /// memory of ours from the heap.
+        void Reserve(std::size_t triangles) { m_areas.reserve(triangles); }
+
         /// Voxelises the triangles `tris` (indices into `verts`) for the tile whose x–z square
         /// runs from `tileMin` to `tileMax`. A tile without walkable ground succeeds with no polygons.
         bool Voxelise(NavTileCoord coord, const float* tileMin, const float* tileMax, std::span<const float> verts,
@@ -39,5 +44,7 @@ namespace engine::detail
         NavMeshBuildSettings m_settings;
         rcConfig m_config{};
         mutable RecastBuildContext m_context;
+        /// Each triangle's area while a tile voxelises.
+        std::vector<unsigned char> m_areas;
     };
 }

@@ -2,8 +2,13 @@
 
 #include <stb_truetype.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <system_error>
 
 namespace engine::detail
 {
@@ -34,7 +39,48 @@ namespace engine::detail
         }
     }
 
+    // A face is baked once per file for the process: the text measurer and the renderer (perhaps on
+    // its own starting thread) both load the same fonts, and baking is the slow part. A file that
+    // changes (size or time) is baked again; a failure is not kept.
     bool FontAtlas::Load(const std::string& path, std::string& error)
+    {
+        struct Baked
+        {
+            std::mutex Lock;
+            std::unique_ptr<FontAtlas> Atlas;
+        };
+        static std::mutex s_lock;
+        static std::map<std::string, std::shared_ptr<Baked>> s_baked;
+
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        const auto time = std::filesystem::last_write_time(path, ec);
+        if (ec)
+            return Bake(path, error);
+        const std::string key =
+            path + '\n' + std::to_string(size) + '\n' + std::to_string(time.time_since_epoch().count());
+        std::shared_ptr<Baked> entry;
+        {
+            std::lock_guard<std::mutex> lock(s_lock);
+            std::shared_ptr<Baked>& slot = s_baked[key];
+            if (!slot)
+                slot = std::make_shared<Baked>();
+            entry = slot;
+        }
+        // A second thread asking for the same file waits for the first one's bake.
+        std::lock_guard<std::mutex> lock(entry->Lock);
+        if (!entry->Atlas)
+        {
+            auto atlas = std::make_unique<FontAtlas>();
+            if (!atlas->Bake(path, error))
+                return false;
+            entry->Atlas = std::move(atlas);
+        }
+        *this = *entry->Atlas;
+        return true;
+    }
+
+    bool FontAtlas::Bake(const std::string& path, std::string& error)
     {
         std::ifstream file(path, std::ios::binary);
         if (!file)

@@ -53,6 +53,8 @@ namespace engine::detail
             float U0, V0, U1, V1;
             float Advance;
         };
+        /// Reads and bakes the font file, always (`Load` reuses an earlier bake of the same file).
+        [[nodiscard]] bool Bake(const std::string& path, std::string& error);
         const Glyph& Find(uint32_t codepoint) const;
         float LineWidth(std::string_view line, float scale) const;
 
