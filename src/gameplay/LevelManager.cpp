@@ -120,6 +120,11 @@ void LevelManager::SetupLevel()
     navigation.ReserveLinks(static_cast<int>(m_zones.size()));
     BakeNavMesh();
     engine::Physics::ReserveForPlay();
+    // An enemy runs a few routines at once (its hit, its flash, its lift), and the level a few of
+    // its own.
+    constexpr int c_RoutinesPerEnemy = 4;
+    constexpr int c_LevelRoutines = 32;
+    engine::Engine::Get().GetRoutines().Reserve(c_LevelRoutines + c_RoutinesPerEnemy * walkers);
     // Each enemy strikes, burns, lifts or breaks apart with an effect of its own, some at once.
     if (auto* particles = Vexa::FX::Particles::ParticleManager::Instance())
         particles->Warm(walkers - 1);

@@ -141,6 +141,10 @@ namespace engine
         /// Registers and runs a routine up to its first wait. Returns the entry index, or -1 when it
         /// finished at once.
         int Start(Behaviour* owner, std::string_view name, Routine routine);
+        /// Room for `routines` routines running at once, names of up to `nameRoom` characters
+        /// included, so that starting them allocates nothing. The routines run in the same order
+        /// as they would without it.
+        void Reserve(int routines, std::size_t nameRoom = 48);
         /// Stops every routine of `owner` started under `name`.
         void Stop(const Behaviour* owner, std::string_view name);
         /// Stops every routine of `owner`.
