@@ -12,6 +12,7 @@
 #include "engine/physics/LayerMask.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/SkyMaterial.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
@@ -128,6 +129,9 @@ void LevelManager::SetupLevel()
     // Each enemy strikes, burns, lifts or breaks apart with an effect of its own, some at once.
     if (auto* particles = Vexa::FX::Particles::ParticleManager::Instance())
         particles->Warm(walkers - 1);
+    // Drawing's lists, for the level and its effects made above.
+    if (auto* render = engine::Engine::Get().FindSystem<engine::RenderSystem>())
+        render->ReserveForPlay();
     OnLevelBuilt.Invoke();
 }
 

@@ -180,6 +180,8 @@ void Player::Setup()
             agent->ResetPath();
         agent->SetEnabled(false);
     }
+    // Room for every copy the pool holds, each listed the first time it comes to the hand.
+    m_bullets.reserve(engine::Engine::Get().GetScene().FindObjectsOfType<Bullet>(true).size());
     SetNewBullet();
 }
 

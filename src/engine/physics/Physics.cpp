@@ -104,5 +104,6 @@ namespace engine
         // Bodies switched off for now (pooled copies waiting to be thrown) join the world later.
         const int all = static_cast<int>(Engine::Get().GetScene().FindObjectsOfType<Rigidbody>(true).size());
         world.Reserve(all - system.RigidbodyCount());
+        system.ReserveForPlay(all - system.RigidbodyCount());
     }
 }
