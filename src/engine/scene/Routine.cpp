@@ -54,6 +54,24 @@ namespace engine
         ::operator delete(ptr);
     }
 
+    void RoutineFrameAllocator::Warm(int frames)
+    {
+        constexpr std::size_t c_SmallClasses = 512 / c_SizeClass;
+        for (std::size_t cls = 1; cls < c_ClassCount; ++cls)
+        {
+            const int wanted = cls <= c_SmallClasses ? frames : std::max(frames / 4, 2);
+            int ready = 0;
+            for (const FreeNode* node = s_freeLists[cls]; node && ready < wanted; node = node->Next)
+                ++ready;
+            for (; ready < wanted; ++ready)
+            {
+                auto* node = static_cast<FreeNode*>(::operator new(cls * c_SizeClass));
+                node->Next = s_freeLists[cls];
+                s_freeLists[cls] = node;
+            }
+        }
+    }
+
     // ---- Awaiters --------------------------------------------------------------------------
 
     std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept
@@ -144,6 +162,8 @@ namespace engine
         std::vector<Entry>& entries = m_impl->Entries;
         std::vector<int>& freeSlots = m_impl->FreeSlots;
         const int have = static_cast<int>(entries.size());
+        // Their frames too: a routine is a coroutine whose frame comes from the recycled ones.
+        RoutineFrameAllocator::Warm(routines);
         if (routines <= have)
             return;
         entries.reserve(static_cast<size_t>(routines));
