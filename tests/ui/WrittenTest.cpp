@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 namespace
 {
     TEST(Written, FillsInTheFormatAndCutsWhatDoesNotFit)
@@ -15,8 +13,9 @@ namespace
 
         // Room for seven characters and the terminating zero: the text stops at seven.
         char narrow[8];
-        const std::string longer = "Level 1234";
-        EXPECT_EQ(Vexa::UI::Written(narrow, "%s", longer.c_str()), "Level 1");
+        // Read at run time, so that the compiler does not foresee the cut and warn of it.
+        volatile int level = 1234;
+        EXPECT_EQ(Vexa::UI::Written(narrow, "Level %d", static_cast<int>(level)), "Level 1");
         EXPECT_EQ(Vexa::UI::Written(narrow, "Lvl %d", 123), "Lvl 123");
     }
 }
