@@ -345,11 +345,13 @@ namespace engine::detail
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, GL_RGBA8, target.Width, target.Height);
         glGenRenderbuffers(1, &target.MsDepth);
         glBindRenderbuffer(GL_RENDERBUFFER, target.MsDepth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, GL_DEPTH24_STENCIL8, target.Width, target.Height);
+        // Depth alone: nothing draws with a stencil, and each sample's test then leaves no stencil
+        // bits to keep.
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, GL_DEPTH_COMPONENT24, target.Width, target.Height);
         glGenFramebuffers(1, &target.MsFramebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, target.MsFramebuffer);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target.MsColor);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, target.MsDepth);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.MsDepth);
         glViewport(0, 0, target.Width, target.Height);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -383,11 +385,11 @@ namespace engine::detail
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glGenRenderbuffers(1, &target.Depth);
         glBindRenderbuffer(GL_RENDERBUFFER, target.Depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, target.Width, target.Height);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, target.Width, target.Height);
         glGenFramebuffers(1, &target.Framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.Color, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, target.Depth);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.Depth);
         // A fresh picture reads back as transparent black, like under the null backend.
         glViewport(0, 0, target.Width, target.Height);
         glClearColor(0, 0, 0, 0);
