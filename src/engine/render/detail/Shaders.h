@@ -145,10 +145,14 @@ void main()
 {
     vec3 albedo = vTint.rgb;
     vec3 color = albedo;
+    // From the point to the eye: its direction lights the rim, its length fogs the colour.
+    vec3 eye = uCameraPosition - vWorld;
+    float eyeSquared = dot(eye, eye);
+    float inverseDistance = inversesqrt(eyeSquared);
     if (vEmission.w > 0.5)
     {
         vec3 n = normalize(vNormal);
-        vec3 toEye = normalize(uCameraPosition - vWorld);
+        vec3 toEye = eye * inverseDistance;
         float glint = 0.0;
         // The floor pattern lies on the top; the sides of the slab show darker earth below it.
 #if PATTERN == 1
@@ -172,7 +176,7 @@ void main()
     }
     color += vEmission.rgb;
     // The fog blends like the sky's gradient does (in sRGB), so a far mesh melts into the horizon.
-    float fog = exp(-uFogDensity * length(vWorld - uCameraPosition));
+    float fog = exp(-uFogDensity * eyeSquared * inverseDistance);
     oColor = vec4(Dither(mix(uFogColor, ToSrgb(color), fog)), vTint.a);
 }
 )";
