@@ -180,6 +180,12 @@ void Player::Setup()
             agent->ResetPath();
         agent->SetEnabled(false);
     }
+    // Room for every copy the pool holds, each listed the first time it comes to the hand, and
+    // flown from under the level's root.
+    const size_t copies = engine::Engine::Get().GetScene().FindObjectsOfType<Bullet>(true).size();
+    m_bullets.reserve(copies);
+    engine::Transform& root = GetTransform().Root();
+    root.ReserveChildren(root.GetChildCount() + static_cast<int>(copies));
     SetNewBullet();
 }
 
