@@ -48,6 +48,7 @@ void HeadshotText::SetupHit(const engine::Vector3& _position, bool _headshot)
     }
     Animate();
     FitToScreen();
+    OnShown.Invoke();
 }
 
 void HeadshotText::LateUpdate() { FitToScreen(); }
@@ -114,6 +115,7 @@ void HeadshotText::Setup(const engine::Vector3& _position)
         ShowText(ListUtils::Random(m_texts));
     }
     Animate();
+    OnShown.Invoke();
 }
 
 void HeadshotText::Setup(const engine::Vector3& _position, const std::string& _text)
@@ -121,6 +123,7 @@ void HeadshotText::Setup(const engine::Vector3& _position, const std::string& _t
     Place(_position);
     ShowText(_text);
     Animate();
+    OnShown.Invoke();
 }
 
 void HeadshotText::ShowText(const std::string& _text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Event.h"
 #include "core/MinMaxFloat.h"
 #include "core/Poolable.h"
 #include "engine/math/Math.h"
@@ -37,6 +38,9 @@ public:
 
     /// Keeps the word's size on screen within its range and the word inside the safe area.
     void LateUpdate() override;
+
+    /// Raised whenever a word pops up, so that what else is on screen can make room for it.
+    static inline Vexa::Core::Event<> OnShown;
 
     template <class B>
     static void Reflect(engine::TypeBuilder<B>& b)

@@ -170,14 +170,14 @@ namespace Vexa::FX::Particles
         }
     }
 
-    void ParticleManager::Warm()
+    void ParticleManager::Warm(int copies)
     {
         for (const ParticleData& data : m_particlesList)
         {
             engine::ParticleSystem* prefab = data.Prefab.Get();
             if (!prefab || !m_ids || !m_ids->Exists(data.Id) || GetParticlePrefab(data.Id) != prefab)
                 continue;
-            int want = std::max(0, m_warmCopies);
+            int want = std::max({0, m_warmCopies, copies});
             for (const Peak& peak : m_peaks)
             {
                 if (peak.Prefab == prefab)

@@ -53,7 +53,9 @@ namespace Vexa::FX::Particles
         void LateUpdate() override;
         void OnDestroy() override;
         /// Tops up the copies put aside (above); the registry does it itself on entering "menu".
-        void Warm();
+        /// A level that knows it may have `copies` of an effect out at once (one for each of its
+        /// enemies, say) asks for that many of each as well.
+        void Warm(int copies = 0);
 
         /// The template of `id`, or nullptr (with a warning when the id is not listed).
         engine::ParticleSystem* GetParticlePrefab(std::string_view id);

@@ -28,6 +28,7 @@
 #include "gameplay/WhirlwindLift.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 namespace
@@ -114,6 +115,15 @@ void Enemy::Setup(Zone* _zone)
     m_currentHealth = m_health.value();
     m_currentSpeed = m_speed.value();
     UpdateSkin();
+    // The agent is made now, with the level, and switched on when the enemy sets out: the same
+    // agent as one added then, without making it in play.
+    m_preparedAgent = nullptr;
+    if (m_animator)
+    {
+        auto agent = std::make_unique<engine::NavMeshAgent>();
+        agent->SetEnabled(false);
+        m_preparedAgent = static_cast<engine::NavMeshAgent*>(m_animator->GetGameObject().AttachComponent(std::move(agent)));
+    }
     Invoke(c_SetupNavMeshCall, c_NavMeshDelay, [this] { SetupNavMesh(); });
 }
 
@@ -168,7 +178,13 @@ void Enemy::SetupNavMesh()
 {
     if (!m_animator)
         return;
-    m_navMeshAgent = m_animator->GetGameObject().AddComponent<engine::NavMeshAgent>();
+    engine::NavMeshAgent* agent = m_preparedAgent.Get();
+    m_preparedAgent = nullptr;
+    if (agent && &agent->GetGameObject() == &m_animator->GetGameObject())
+        agent->SetEnabled(true);
+    else
+        agent = m_animator->GetGameObject().AddComponent<engine::NavMeshAgent>();
+    m_navMeshAgent = agent;
     m_navMeshAgent->SetSpeed(m_currentSpeed);
 }
 
@@ -327,8 +343,19 @@ void Enemy::Petrify(bool _ice)
     if (m_meshRenderer)
         m_meshRenderer->SetMaterial(_ice ? m_freezeMaterial : m_petrifyMaterial);
     Vexa::FX::PlaySoundAt("freeze", BodyPosition());
-    if (_ice)
-        Invoke(c_IceExplosionCall, c_IceExplosionDelay, [this] { IceExplosion(); });
+    if (!_ice)
+        return;
+    // Frost glints on the frozen body until it shatters.
+    auto* particles = Vexa::FX::Particles::ParticleManager::Instance();
+    if (particles && m_hips)
+    {
+        if (engine::ParticleSystem* frost = particles->CreateParticle("frost", m_hips->GetPosition(), true))
+        {
+            frost->GetTransform().SetLocalScale(EffectScale(m_isBoss));
+            frost->GetTransform().SetParent(m_hips.Get(), true);
+        }
+    }
+    Invoke(c_IceExplosionCall, c_IceExplosionDelay, [this] { IceExplosion(); });
 }
 
 void Enemy::IceExplosion()

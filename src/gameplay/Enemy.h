@@ -148,6 +148,8 @@ private:
     engine::Ref<engine::Transform> m_skin;
     engine::Ref<engine::Animator> m_animator;
     engine::Ref<engine::NavMeshAgent> m_navMeshAgent;
+    /// The agent made with the skin, switched off until the enemy sets out.
+    engine::Ref<engine::NavMeshAgent> m_preparedAgent;
     engine::Ref<engine::RagdollPuppet> m_puppet;
     engine::Ref<engine::PuppetBehaviour> m_puppetBehaviour;
     engine::Ref<engine::Renderer> m_meshRenderer;

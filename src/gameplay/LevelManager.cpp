@@ -1,3 +1,4 @@
+#include "fx/ParticleManager.h"
 #include "fx/SoundManager.h"
 #include "gameplay/LevelManager.h"
 
@@ -107,10 +108,21 @@ void LevelManager::SetupLevel()
         point += engine::Vector3(dx, dy, level.ZoneOffset.z);
     }
     m_currentZone = 0;
+    PrepareLinks();
     SetupDecor();
+    // Room, made now, for the level's walkers (the enemies and the player) in the crowd and for
+    // its links, and for everything its play will put in the simulation.
+    int walkers = 1;
+    for (const engine::Ref<Zone>& zone : m_zones)
+        walkers += zone ? static_cast<int>(zone->Enemies().size()) : 0;
+    engine::NavigationSystem& navigation = engine::NavigationSystem::Get();
+    navigation.ReserveAgents(navigation.AgentCount() + walkers);
+    navigation.ReserveLinks(static_cast<int>(m_zones.size()));
     BakeNavMesh();
-    // Room, made now, for everything the level's play will put in the simulation.
     engine::Physics::ReserveForPlay();
+    // Each enemy strikes, burns, lifts or breaks apart with an effect of its own, some at once.
+    if (auto* particles = Vexa::FX::Particles::ParticleManager::Instance())
+        particles->Warm(walkers - 1);
     OnLevelBuilt.Invoke();
 }
 
@@ -164,6 +176,12 @@ void LevelManager::ClearLevel()
         engine::Destroy(&link->GetGameObject());
     }
     m_links.clear();
+    for (const engine::Ref<engine::NavMeshLink>& link : m_spareLinks)
+    {
+        if (link)
+            engine::Destroy(&link->GetGameObject());
+    }
+    m_spareLinks.clear();
     for (const engine::Ref<Zone>& zone : m_zones)
     {
         if (zone)
@@ -262,10 +280,32 @@ void LevelManager::SetNavMeshLink()
         return;
     }
     // The template sits at the origin unturned, so world points mean the same in its own frame.
-    engine::NavMeshLink* link = engine::Instantiate(*source);
+    const auto index = static_cast<size_t>(m_currentZone);
+    engine::NavMeshLink* link = index < m_spareLinks.size() ? m_spareLinks[index].Get() : nullptr;
+    if (link)
+    {
+        m_spareLinks[index] = nullptr;
+        link->GetGameObject().SetActive(true);
+    }
+    else
+        link = engine::Instantiate(*source);
     link->SetStartPoint(from->EndPoint()->GetPosition());
     link->SetEndPoint(to->ShootPoint()->GetPosition());
     m_links.emplace_back(link);
+}
+
+void LevelManager::PrepareLinks()
+{
+    const engine::NavMeshLink* source = m_currentLevel ? m_currentLevel->LinkPrefab.Get() : nullptr;
+    if (!source)
+        return;
+    m_links.reserve(m_zones.size());
+    for (size_t i = 0; i + 1 < m_zones.size(); ++i)
+    {
+        engine::NavMeshLink* link = engine::Instantiate(*source);
+        link->GetGameObject().SetActive(false);
+        m_spareLinks.emplace_back(link);
+    }
 }
 
 void LevelManager::OnLinkComplete()

@@ -52,6 +52,8 @@ public:
     void CheckZone();
     /// Lays the link from the current zone to the next.
     void SetNavMeshLink();
+    /// Makes the level's links, switched off, for `SetNavMeshLink` to lay.
+    void PrepareLinks();
     /// The player arrived after a travel.
     void OnLinkComplete();
 
@@ -98,6 +100,9 @@ private:
     std::shared_ptr<Level> m_currentLevel;
     std::vector<engine::Ref<Zone>> m_zones;
     std::vector<engine::Ref<engine::NavMeshLink>> m_links;
+    /// One switched-off link for each pair of zones, made with the level, laid as each zone is
+    /// cleared (by zone index of the start).
+    std::vector<engine::Ref<engine::NavMeshLink>> m_spareLinks;
     int m_currentZone = 0;
     int m_levelNumber = 0;
     /// The player whose arrivals start the zones, and the subscription to take back.

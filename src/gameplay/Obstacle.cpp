@@ -89,8 +89,15 @@ void Obstacle::Petrify(bool _ice)
     if (auto* renderer = body->GetGameObject().GetComponent<engine::Renderer>())
         renderer->SetMaterial(_ice ? m_iceMaterial : m_petrifyMaterial);
     Vexa::FX::PlaySoundAt("freeze", body->GetTransform().GetPosition());
-    if (_ice)
-        Invoke("IceExplosion", c_IceExplosionDelay, [this] { IceExplosion(); });
+    if (!_ice)
+        return;
+    // Frost glints on the frozen body until it shatters, and goes with it.
+    if (auto* particles = Vexa::FX::Particles::ParticleManager::Instance())
+    {
+        if (engine::ParticleSystem* frost = particles->CreateParticle("frost", body->GetTransform().GetPosition(), true))
+            frost->GetTransform().SetParent(&body->GetTransform(), true);
+    }
+    Invoke("IceExplosion", c_IceExplosionDelay, [this] { IceExplosion(); });
 }
 
 void Obstacle::Incinerate()

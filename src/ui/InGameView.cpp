@@ -41,6 +41,11 @@ namespace Vexa::UI
                 if (InGameView* view = self.Get())
                     view->HideTapHint();
             });
+            LevelProgress::UnsubscribeHitWord(m_hitWord);
+            m_hitWord = LevelProgress::SubscribeHitWord([self = engine::Ref<InGameView>(this)] {
+                if (InGameView* view = self.Get())
+                    view->ClearTapHint();
+            });
         }
         if (m_showUI)
         {
@@ -67,10 +72,22 @@ namespace Vexa::UI
             hint->Hide();
     }
 
+    void InGameView::ClearTapHint()
+    {
+        LevelProgress::UnsubscribeThrow(m_throw);
+        m_throw = {};
+        LevelProgress::UnsubscribeHitWord(m_hitWord);
+        m_hitWord = {};
+        if (InstructionSign* hint = m_tapHint.Get(); hint && hint->GetGameObject().ActiveSelf())
+            hint->HideNow();
+    }
+
     void InGameView::Close()
     {
         UIView::Close();
         HideTapHint();
+        LevelProgress::UnsubscribeHitWord(m_hitWord);
+        m_hitWord = {};
         // The last death ends the level, and the screen closes, before the death is announced:
         // the bar takes the final share now and fills during the fade-out.
         UpdateLevelGauge();
@@ -82,6 +99,8 @@ namespace Vexa::UI
     {
         LevelProgress::UnsubscribeThrow(m_throw);
         m_throw = {};
+        LevelProgress::UnsubscribeHitWord(m_hitWord);
+        m_hitWord = {};
         LevelProgress::UnsubscribeEnemyDeath(m_enemyDeath);
         m_enemyDeath = {};
     }

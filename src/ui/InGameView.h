@@ -18,7 +18,8 @@ namespace Vexa::UI
     /// The in-game screen ("game"): "Level " and the saved level number, and the gauge of enemies
     /// killed, which follows every enemy death from the screen's opening to its closing. On the
     /// first level a sign ("SafeArea/TapHint", optional) tells a new player to tap, until the
-    /// first throw.
+    /// first throw; it fades out then, and goes at once when the throw's hit word pops up, so that
+    /// the word is never seen through it.
     class InGameView : public UIView
     {
     public:
@@ -30,6 +31,8 @@ namespace Vexa::UI
         void UpdateLevelGauge();
         /// Fades the tap hint out (the player has thrown, or the screen closes).
         void HideTapHint();
+        /// Takes the tap hint away at once: a hit word pops up where the fading sign would cover it.
+        void ClearTapHint();
 
         engine::Label* LevelText() const { return m_levelText.Get(); }
         ::LevelGauge* Gauge() const { return m_levelGauge.Get(); }
@@ -50,5 +53,6 @@ namespace Vexa::UI
         Vexa::Core::EventHandle m_enemyDeath;
         engine::Ref<InstructionSign> m_tapHint;
         Vexa::Core::EventHandle m_throw;
+        Vexa::Core::EventHandle m_hitWord;
     };
 }

@@ -47,4 +47,14 @@ namespace Vexa::UI
                 self->SetActive(false);
         });
     }
+
+    void InstructionSign::HideNow()
+    {
+        if (engine::UIGroup* group = m_group.Get())
+        {
+            engine::Tweens::Kill(group, false);
+            group->SetAlpha(0.0f);
+        }
+        GetGameObject().SetActive(false);
+    }
 }

@@ -21,6 +21,8 @@ namespace Vexa::UI
         void Show();
         /// Fades the sign out (cubic ease-in), then hides it.
         void Hide();
+        /// Hides the sign at once, wherever its fade stands.
+        void HideNow();
 
         engine::UIGroup* Group() const { return m_group.Get(); }
 

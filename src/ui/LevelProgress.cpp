@@ -1,5 +1,6 @@
 #include "ui/LevelProgress.h"
 
+#include "fx/HeadshotText.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/Player.h"
@@ -36,6 +37,13 @@ namespace Vexa::UI
     }
 
     void LevelProgress::UnsubscribeThrow(Vexa::Core::EventHandle handle) { Player::OnThrow.Unsubscribe(handle); }
+
+    Vexa::Core::EventHandle LevelProgress::SubscribeHitWord(std::function<void()> handler)
+    {
+        return HeadshotText::OnShown.Subscribe(std::move(handler));
+    }
+
+    void LevelProgress::UnsubscribeHitWord(Vexa::Core::EventHandle handle) { HeadshotText::OnShown.Unsubscribe(handle); }
 
     Vexa::Core::EventHandle LevelProgress::SubscribeEnemyDeath(std::function<void()> handler)
     {

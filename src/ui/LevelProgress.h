@@ -6,8 +6,8 @@
 
 namespace Vexa::UI
 {
-    /// Where the in-game screen meets the level flow: the count of living enemies of the level and
-    /// the enemies' death event. Kept in one place so the screens do not depend on how gameplay
+    /// Where the in-game screen meets the level flow: the count of living enemies of the level, the
+    /// player's throws, the hit words and the enemies' death event. Kept in one place so the screens do not depend on how gameplay
     /// exposes them; without a level manager there are no enemies, and without enemies no deaths.
     class LevelProgress
     {
@@ -19,6 +19,9 @@ namespace Vexa::UI
         /// Subscribes `handler` to the player's throws.
         static Vexa::Core::EventHandle SubscribeThrow(std::function<void()> handler);
         static void UnsubscribeThrow(Vexa::Core::EventHandle handle);
+        /// Subscribes `handler` to every hit word that pops up (`HeadshotText.OnShown`).
+        static Vexa::Core::EventHandle SubscribeHitWord(std::function<void()> handler);
+        static void UnsubscribeHitWord(Vexa::Core::EventHandle handle);
         /// Subscribes `handler` to `Enemy.OnEnemyDeath`.
         static Vexa::Core::EventHandle SubscribeEnemyDeath(std::function<void()> handler);
         /// Takes a subscription of `SubscribeEnemyDeath` back.

@@ -8,6 +8,8 @@
 #include "engine/physics/LayerMask.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/ragdoll/RagdollPuppet.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Scene.h"
 
 #include <cmath>
 #include <set>
@@ -326,6 +328,35 @@ TEST_F(LevelManagerTest, RebuildingDropsTheOldLevelsLinksFromTheNewMesh)
     EXPECT_FALSE(m_log.Contains("left out of the new mesh")) << "the old level's link was laid again";
     Frames(1);
     EXPECT_TRUE(Manager()->Links().empty());
+}
+
+// The links between zones are made with the level but stay out of the navigation until their
+// zone is cleared; a new level takes the unused ones of the last with it.
+TEST_F(LevelManagerTest, LinksMadeWithTheLevelStayOutOfTheMeshUntilTheirZoneIsCleared)
+{
+    auto linkObjects = [&] {
+        return engine::Engine::Get().GetScene().FindObjectsOfType<engine::NavMeshLink>(true).size();
+    };
+    Build(1);
+    Frames(12);
+    const size_t zones = Manager()->Zones().size();
+    ASSERT_GE(zones, 3u);
+    EXPECT_EQ(linkObjects(), zones - 1);
+    EXPECT_EQ(engine::NavigationSystem::Get().LinkCount(), 0);
+    EXPECT_EQ(engine::NavigationSystem::Get().Mesh().LinkCount(), 0);
+
+    m_states->ChangeState("game");
+    Clear(*Manager()->Zones()[0]);
+    Frames(1);
+    EXPECT_EQ(engine::NavigationSystem::Get().LinkCount(), 1);
+    EXPECT_EQ(engine::NavigationSystem::Get().Mesh().LinkCount(), 1);
+    ASSERT_EQ(Manager()->Links().size(), 1u);
+    EXPECT_TRUE(Manager()->Links()[0]->IsConnected());
+
+    Build(2);
+    Frames(1);
+    EXPECT_EQ(linkObjects(), Manager()->Zones().size() - 1) << "the last level's links are gone";
+    EXPECT_EQ(engine::NavigationSystem::Get().Mesh().LinkCount(), 0);
 }
 
 TEST_F(LevelManagerTest, PlayerStandsOnTheFirstShootPoint)

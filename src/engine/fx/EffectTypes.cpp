@@ -17,6 +17,11 @@ namespace engine
         r.RegisterEnum<ParticleShapeType>("ParticleShapeType", {{"Point", ParticleShapeType::Point},
                                                                 {"Sphere", ParticleShapeType::Sphere},
                                                                 {"Cone", ParticleShapeType::Cone}});
+        r.RegisterEnum<ParticleSprite>("ParticleSprite", {{"Soft", ParticleSprite::Soft},
+                                                          {"Shard", ParticleSprite::Shard},
+                                                          {"Flame", ParticleSprite::Flame},
+                                                          {"Spark", ParticleSprite::Spark},
+                                                          {"Wisp", ParticleSprite::Wisp}});
         r.RegisterRecord<ParticleRange>("ParticleRange");
         r.RegisterRecord<ParticleCurveKey>("ParticleCurveKey");
         r.RegisterRecord<ParticleColorKey>("ParticleColorKey");
@@ -25,6 +30,7 @@ namespace engine
         r.RegisterRecord<ParticleEmissionModule>("ParticleEmissionModule");
         r.RegisterRecord<ParticleShapeModule>("ParticleShapeModule");
         r.RegisterRecord<ParticleLifetimeModule>("ParticleLifetimeModule");
+        r.RegisterRecord<ParticleLookModule>("ParticleLookModule");
         r.RegisterComponent<ParticleSystem>("ParticleSystem");
         r.RegisterComponent<TextLabel>("TextLabel");
     }

@@ -18,5 +18,7 @@ namespace engine
         /// [Units: m]
         float StartSize = 1.0f;
         Color StartColor = Color::White();
+        /// The particle's own draw from 0 to 1: its start angle and which way it turns.
+        float Seed = 0.0f;
     };
 }

@@ -23,7 +23,7 @@ namespace engine
     {
         float* at = m_storage.data();
         for (std::span<float>* a : {&PositionX, &PositionY, &PositionZ, &VelocityX, &VelocityY, &VelocityZ, &Remaining,
-                                    &Lifetime, &Size, &ColorR, &ColorG, &ColorB, &ColorA})
+                                    &Lifetime, &Size, &ColorR, &ColorG, &ColorB, &ColorA, &Seed})
         {
             *a = std::span<float>(at, capacity);
             at += capacity;
@@ -64,6 +64,7 @@ namespace engine
         p.StartLifetime = Lifetime[k];
         p.StartSize = Size[k];
         p.StartColor = {ColorR[k], ColorG[k], ColorB[k], ColorA[k]};
+        p.Seed = Seed[k];
         return p;
     }
 
@@ -83,5 +84,6 @@ namespace engine
         ColorG[k] = p.StartColor.g;
         ColorB[k] = p.StartColor.b;
         ColorA[k] = p.StartColor.a;
+        Seed[k] = p.Seed;
     }
 }

@@ -16,6 +16,7 @@ namespace engine
         std::span<float> VelocityX, VelocityY, VelocityZ;
         std::span<float> Remaining, Lifetime, Size;
         std::span<float> ColorR, ColorG, ColorB, ColorA;
+        std::span<float> Seed;
         int Count = 0;
 
         ParticleBuffer() = default;
@@ -32,7 +33,7 @@ namespace engine
         void Clear() { Count = 0; }
 
     private:
-        static constexpr int c_Arrays = 13;
+        static constexpr int c_Arrays = 14;
         /// Points the arrays into `m_storage`, `capacity` floats each.
         void Bind(size_t capacity);
 

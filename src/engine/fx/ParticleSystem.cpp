@@ -222,6 +222,7 @@ namespace engine
             b.ColorG[w] = b.ColorG[i];
             b.ColorB[w] = b.ColorB[i];
             b.ColorA[w] = b.ColorA[i];
+            b.Seed[w] = b.Seed[i];
             ++w;
         }
         b.Count = w;
@@ -315,7 +316,12 @@ namespace engine
                 const float ring = std::sqrt(std::max(0.0f, 1.0f - z * z));
                 direction = {ring * std::cos(phi), ring * std::sin(phi), z};
                 if (m_shape.Shape == ParticleShapeType::Sphere)
-                    position = direction * (m_shape.Radius * std::cbrt(RandomValue()));
+                {
+                    // Uniform in the shell between the inner radius and the surface.
+                    const float inner = 1.0f - math::Clamp(m_shape.RadiusThickness, 0.0f, 1.0f);
+                    const float inner3 = inner * inner * inner;
+                    position = direction * (m_shape.Radius * std::cbrt(inner3 + (1.0f - inner3) * RandomValue()));
+                }
                 break;
             }
             case ParticleShapeType::Cone:
@@ -325,7 +331,8 @@ namespace engine
                 if (m_shape.Radius > 0.0f)
                 {
                     // Points on the base disc; the further out, the more the direction leans out.
-                    const float r = std::sqrt(RandomValue());
+                    const float inner = 1.0f - math::Clamp(m_shape.RadiusThickness, 0.0f, 1.0f);
+                    const float r = std::sqrt(inner * inner + (1.0f - inner * inner) * RandomValue());
                     const float x = r * std::cos(phi);
                     const float z = r * std::sin(phi);
                     position = {x * m_shape.Radius, 0.0f, z * m_shape.Radius};
@@ -345,6 +352,9 @@ namespace engine
             p.RemainingLifetime = p.StartLifetime;
             p.StartSize = RandomRange(m_main.StartSize);
             p.StartColor = m_main.StartColor;
+            // Read from the generator's state without a draw of its own, so adding the seed left
+            // every other start value of a seeded run as it was.
+            p.Seed = static_cast<float>((m_random * 2654435761u) >> 8) * (1.0f / 16777215.0f);
             if (world)
             {
                 p.Position = Vector3(toWorld * Vector4(position, 1.0f));
@@ -406,6 +416,19 @@ namespace engine
         const Color g = EvaluateKeys(m_lifetime.ColorOverLifetime, age, Color::White());
         return {m_buffer.ColorR[index] * g.r, m_buffer.ColorG[index] * g.g, m_buffer.ColorB[index] * g.b,
                 m_buffer.ColorA[index] * g.a};
+    }
+
+    float ParticleSystem::CurrentAngle(int index) const
+    {
+        if (m_look.Sprite == ParticleSprite::Soft || m_look.Sprite == ParticleSprite::Flame)
+            return 0.0f;
+        const float seed = m_buffer.Seed[index];
+        const float age = m_buffer.Lifetime[index] - m_buffer.Remaining[index];
+        const float turn = seed < 0.5f ? -m_look.Spin : m_look.Spin;
+        // A wisp keeps near the level of its sweep (within 17 degrees); shards and glints start
+        // at any angle.
+        const float start = m_look.Sprite == ParticleSprite::Wisp ? (seed - 0.5f) * 0.6f : seed * 2.0f * math::c_Pi;
+        return start + turn * age * math::c_Deg2Rad;
     }
 
     // ---- Randomness ------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "engine/fx/ParticleBuffer.h"
 #include "engine/fx/ParticleEmissionModule.h"
 #include "engine/fx/ParticleLifetimeModule.h"
+#include "engine/fx/ParticleLookModule.h"
 #include "engine/fx/ParticleMainModule.h"
 #include "engine/fx/ParticleShapeModule.h"
 #include "engine/scene/Component.h"
@@ -15,8 +16,9 @@
 namespace engine
 {
     /// A particle effect simulated on the CPU, once per frame in the animation stage, on game time
-    /// (or real time with `UseUnscaledTime`). Its settings are four modules (main, emission, shape,
-    /// over-lifetime) that content sets as "m_main", "m_emission", "m_shape" and "m_lifetime".
+    /// (or real time with `UseUnscaledTime`). Its settings are five modules (main, emission, shape,
+    /// over-lifetime, look) that content sets as "m_main", "m_emission", "m_shape", "m_lifetime" and
+    /// "m_look".
     ///
     /// Life cycle: `Play` starts a cycle (after the start delay); a one-shot system stops emitting
     /// at the end of its cycle, a looping one when `Stop` is called. The system counts as stopped
@@ -38,6 +40,8 @@ namespace engine
         const ParticleShapeModule& Shape() const { return m_shape; }
         ParticleLifetimeModule& Lifetime() { return m_lifetime; }
         const ParticleLifetimeModule& Lifetime() const { return m_lifetime; }
+        ParticleLookModule& Look() { return m_look; }
+        const ParticleLookModule& Look() const { return m_look; }
 
         /// Starts (or restarts) playback from the start of a cycle; live particles stay.
         void Play(bool withChildren = true);
@@ -73,6 +77,9 @@ namespace engine
         float CurrentSize(int index) const;
         /// Colour of live particle `index` now (start colour times the gradient).
         Color CurrentColor(int index) const;
+        /// Turn of live particle `index` in the view's plane now: its start angle plus its spin
+        /// so far; 0 for pictures that stay upright (soft, flame). [Units: radians]
+        float CurrentAngle(int index) const;
 
         void Awake() override;
         void OnEnable() override;
@@ -84,7 +91,8 @@ namespace engine
             b.Field("m_main", &ParticleSystem::m_main)
                 .Field("m_emission", &ParticleSystem::m_emission)
                 .Field("m_shape", &ParticleSystem::m_shape)
-                .Field("m_lifetime", &ParticleSystem::m_lifetime);
+                .Field("m_lifetime", &ParticleSystem::m_lifetime)
+                .Field("m_look", &ParticleSystem::m_look);
         }
 
     private:
@@ -102,6 +110,7 @@ namespace engine
         ParticleEmissionModule m_emission;
         ParticleShapeModule m_shape;
         ParticleLifetimeModule m_lifetime;
+        ParticleLookModule m_look;
 
         ParticleBuffer m_buffer;
         float m_time = 0.0f;

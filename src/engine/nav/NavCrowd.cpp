@@ -71,6 +71,8 @@ namespace engine
         return static_cast<int>(m_impl->Slots.size() - m_impl->FreeSlots.size());
     }
 
+    void NavCrowd::Reserve(int agents) { m_impl->Reserve(agents); }
+
     void NavCrowd::SetParams(NavAgentId agent, const NavAgentParams& params)
     {
         NavAgentSlot* slot = m_impl->Find(agent);

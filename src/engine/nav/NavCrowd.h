@@ -45,6 +45,9 @@ namespace engine
         bool Contains(NavAgentId agent) const;
         /// Number of agents, enabled or not.
         int AgentCount() const;
+        /// Room for this many agents and for the longest route a plan can take, so that adding
+        /// agents up to it and planning allocate nothing.
+        void Reserve(int agents);
 
         /// Replaces all of an agent's settings.
         void SetParams(NavAgentId agent, const NavAgentParams& params);

@@ -159,13 +159,23 @@ namespace engine
             return result;
         }
         const std::uint32_t id = m_impl->NextLinkId++;
-        m_impl->Links.emplace(id, record);
-        std::vector<NavTileCoord> tiles{record.StartTile};
+        if (!m_impl->SpareLinks.empty())
+        {
+            auto entry = std::move(m_impl->SpareLinks.back());
+            m_impl->SpareLinks.pop_back();
+            entry.key() = id;
+            entry.mapped() = record;
+            m_impl->Links.insert(std::move(entry));
+        }
+        else
+            m_impl->Links.emplace(id, record);
+        std::vector<NavTileCoord>& tiles = m_impl->LinkTiles;
+        tiles.assign(1, record.StartTile);
         if (!(record.EndTile == record.StartTile))
             tiles.push_back(record.EndTile);
         if (!m_impl->RebuildTiles(tiles, result.Message))
         {
-            m_impl->Links.erase(id);
+            m_impl->GiveBackLink(m_impl->Links.find(id));
             // A tile that took the new blob before its neighbour was refused still holds the link.
             std::string restoreError;
             if (!m_impl->LastRebuilt.empty() && !m_impl->RebuildTiles(m_impl->LastRebuilt, restoreError))
@@ -184,10 +194,11 @@ namespace engine
         if (found == m_impl->Links.end())
             return NavResult::Failure("no link with id " + std::to_string(link.Value));
         const NavLinkRecord record = found->second;
-        m_impl->Links.erase(found);
+        m_impl->GiveBackLink(found);
         if (!record.Placed || !m_impl->Baked)
             return NavResult::Success();
-        std::vector<NavTileCoord> tiles{record.StartTile};
+        std::vector<NavTileCoord>& tiles = m_impl->LinkTiles;
+        tiles.assign(1, record.StartTile);
         if (!(record.EndTile == record.StartTile))
             tiles.push_back(record.EndTile);
         std::string error;
@@ -212,6 +223,19 @@ namespace engine
     {
         Settle();
         return static_cast<int>(m_impl->Links.size());
+    }
+
+    void NavMesh::ReserveLinks(int links)
+    {
+        const auto want = static_cast<size_t>(std::max(links, 0));
+        m_impl->SpareLinks.reserve(m_impl->Links.size() + want);
+        m_impl->LinkTiles.reserve(2);
+        std::map<std::uint32_t, NavLinkRecord> made;
+        while (m_impl->SpareLinks.size() < want)
+        {
+            made.emplace(0u, NavLinkRecord{});
+            m_impl->SpareLinks.push_back(made.extract(made.begin()));
+        }
     }
 
     NavTileCoord NavMesh::TileAt(const glm::vec3& position) const

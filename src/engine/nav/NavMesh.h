@@ -100,6 +100,9 @@ namespace engine
         std::optional<NavLinkDesc> FindLink(NavLinkId link) const;
         /// Number of registered links.
         int LinkCount() const;
+        /// Room for `links` more links, so that adding and removing up to that many allocates
+        /// nothing in the link registry.
+        void ReserveLinks(int links);
 
         /// The tile that holds `position` (it may hold no polygons).
         NavTileCoord TileAt(const glm::vec3& position) const;

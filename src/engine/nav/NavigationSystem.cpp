@@ -269,6 +269,15 @@ namespace engine
     // ---------------------------------------------------------------------------------------------
     // Registration
 
+    void NavigationSystem::ReserveAgents(int agents)
+    {
+        m_agents.reserve(static_cast<size_t>(std::max(agents, 0)));
+        // Without waiting for a bake under way: the room does not depend on the mesh.
+        m_crowd->Reserve(agents);
+    }
+
+    void NavigationSystem::ReserveLinks(int links) { m_mesh.ReserveLinks(links); }
+
     void NavigationSystem::AddAgent(NavMeshAgent& agent)
     {
         if (std::find(m_agents.begin(), m_agents.end(), &agent) == m_agents.end())

@@ -83,6 +83,12 @@ namespace engine
 
         /// Agent components switched on.
         int AgentCount() const { return static_cast<int>(m_agents.size()); }
+        /// Room for this many agents switched on at once (the crowd's too), so that switching
+        /// them on allocates nothing.
+        void ReserveAgents(int agents);
+        /// Room in the mesh's link registry for this many more links (see `NavMesh::ReserveLinks`),
+        /// without waiting for a bake under way.
+        void ReserveLinks(int links);
         /// Link components switched on, laid or not.
         int LinkCount() const { return static_cast<int>(m_links.size()); }
 

@@ -94,6 +94,11 @@ namespace engine
             return;
         body.m_systemIndex = static_cast<int>(m_rigidbodies.size());
         m_rigidbodies.push_back(TrackedBody{&body, &body.GetTransform(), &body.GetGameObject()});
+        // Room for its colliders from the first time it is switched on (a pooled copy is, as it is
+        // made), so that building it again each time it comes back into play allocates nothing.
+        constexpr size_t c_ColliderRoom = 4;
+        if (body.m_colliders.capacity() < c_ColliderRoom)
+            body.m_colliders.reserve(c_ColliderRoom);
         m_pending = true;
     }
 

@@ -38,6 +38,7 @@ namespace engine
                            "/Method \"" + binding.Method + "\" is offered by no component of \"" +
                            binding.Target->GetName() + "\"");
         }
+        m_clickBindings = m_onClick;
         ApplyTint();
     }
 
@@ -51,6 +52,9 @@ namespace engine
     {
         const int id = m_nextListenerId++;
         m_listeners.push_back({id, std::move(listener)});
+        // Warms the click's copy, unless a click is running over it.
+        if (!m_clicking)
+            m_clickListeners = m_listeners;
         return id;
     }
 
@@ -63,13 +67,33 @@ namespace engine
     void Button::AddBinding(GameObject& target, std::string method)
     {
         m_onClick.push_back({Ref<GameObject>(&target), std::move(method)});
+        if (!m_clicking)
+            m_clickBindings = m_onClick;
     }
 
     void Button::Click()
     {
         // A handler may destroy this button (a screen that closes and unloads): stop when it goes.
         Ref<Button> self(this);
-        const std::vector<ClickBinding> bindings = m_onClick;
+        const bool nested = m_clicking;
+        std::vector<ClickBinding> ownBindings;
+        std::vector<Listener> ownListeners;
+        std::vector<ClickBinding>& bindings = nested ? ownBindings : m_clickBindings;
+        std::vector<Listener>& listeners = nested ? ownListeners : m_clickListeners;
+        bindings = m_onClick;
+        listeners = m_listeners;
+        m_clicking = true;
+        // Reset on every way out, unless the button went with a handler.
+        struct ClickScope
+        {
+            Ref<Button>& Self;
+            bool Nested;
+            ~ClickScope()
+            {
+                if (Button* button = Self.Get(); button && !Nested)
+                    button->m_clicking = false;
+            }
+        } scope{self, nested};
         for (const ClickBinding& binding : bindings)
         {
             if (!self)
@@ -82,7 +106,6 @@ namespace engine
         }
         if (!self)
             return;
-        const std::vector<Listener> listeners = m_listeners;
         for (const Listener& l : listeners)
         {
             if (!self)

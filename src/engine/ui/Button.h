@@ -71,5 +71,11 @@ namespace engine
         std::vector<Listener> m_listeners;
         int m_nextListenerId = 1;
         bool m_pressed = false;
+        // What a click runs, copied from the lists above (a handler may change them) into lists
+        // kept warm as they change, so that a click allocates nothing; a click from within a
+        // click takes copies of its own.
+        std::vector<ClickBinding> m_clickBindings;
+        std::vector<Listener> m_clickListeners;
+        bool m_clicking = false;
     };
 }

@@ -303,6 +303,59 @@ TEST_F(ParticleTest, SizeAndColourFollowTheirCurvesOverLife)
     EXPECT_FLOAT_EQ(c.a, 0.5f);
 }
 
+namespace
+{
+    struct TurnCase
+    {
+        const char* Name;
+        engine::ParticleSprite Sprite;
+        /// The angle of a particle with `Seed` after `Age` seconds at 90 degrees a second.
+        float Seed, Age, Angle;
+    };
+
+    class ParticleTurn : public ParticleTest, public ::testing::WithParamInterface<TurnCase>
+    {
+    };
+}
+
+TEST_P(ParticleTurn, EachParticleKeepsItsOwnTurnAsOthersDie)
+{
+    const TurnCase& c = GetParam();
+    ParticleSystem* ps = MakeSystem("shards", false);
+    ps->Look().Sprite = c.Sprite;
+    ps->Look().Spin = 90.0f;
+    Wake(ps);
+    // A short-lived particle first: when it dies, the one measured moves up into its place.
+    engine::Particle brief;
+    brief.StartLifetime = brief.RemainingLifetime = 0.05f;
+    brief.Seed = 0.9f;
+    engine::Particle measured;
+    measured.StartLifetime = measured.RemainingLifetime = 10.0f;
+    measured.Seed = c.Seed;
+    const engine::Particle both[] = {brief, measured};
+    ps->SetParticles(both);
+    const int frames = static_cast<int>(std::lround(c.Age / 0.125f));
+    if (frames > 0)
+        m_engine.RunFrames(frames, 0.125f);
+    ASSERT_EQ(ps->ParticleCount(), frames > 0 ? 1 : 2);
+    EXPECT_NEAR(ps->CurrentAngle(frames > 0 ? 0 : 1), c.Angle, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sprites, ParticleTurn,
+    ::testing::Values(
+        // From its own start angle, a share of the whole circle; the upper half of seeds turns one way...
+        TurnCase{"ShardTurningUp", engine::ParticleSprite::Shard, 0.75f, 0.5f, 0.75f * 2.0f * engine::math::c_Pi + engine::math::c_Pi / 4.0f},
+        // ...the lower half the other.
+        TurnCase{"ShardTurningDown", engine::ParticleSprite::Shard, 0.25f, 0.5f, 0.25f * 2.0f * engine::math::c_Pi - engine::math::c_Pi / 4.0f},
+        TurnCase{"SparkAtStart", engine::ParticleSprite::Spark, 0.5f, 0.0f, engine::math::c_Pi},
+        // A wisp starts near the level: within 0.3 rad either way.
+        TurnCase{"WispTilted", engine::ParticleSprite::Wisp, 1.0f, 1.0f, 0.3f + engine::math::c_Pi / 2.0f},
+        // Blobs and flames stay upright.
+        TurnCase{"SoftUpright", engine::ParticleSprite::Soft, 0.75f, 0.5f, 0.0f},
+        TurnCase{"FlameUpright", engine::ParticleSprite::Flame, 0.75f, 0.5f, 0.0f}),
+    [](const ::testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.Name); });
+
 TEST_F(ParticleTest, UnscaledSystemPlaysAtTimeScaleZero)
 {
     ParticleSystem* ui = MakeSystem("ui");

@@ -368,6 +368,39 @@ namespace engine::test
         EXPECT_FALSE(world.Mesh.RemoveLink(link).Ok);
     }
 
+    // Links that take entries made ahead, or given back by removed links, are laid, found and
+    // walked as fresh ones, whatever room was made.
+    class NavMeshLinkRoom : public ::testing::TestWithParam<int>
+    {
+    };
+
+    TEST_P(NavMeshLinkRoom, LinksInTheRoomMadeAheadAreLaidAsFreshOnes)
+    {
+        NavTestWorld world;
+        world.Mesh.ReserveLinks(GetParam());
+        const NavLinkId first = world.AddLink();
+        ASSERT_TRUE(world.Mesh.RemoveLink(first).Ok);
+        EXPECT_EQ(world.Mesh.FindPath(c_OnA, c_OnB).Status, NavPathStatus::Partial);
+        // A one-way link in the entry the first gave back, and a second one beside it.
+        const NavLinkId oneWay = world.AddLink(World::c_LinkStart, World::c_LinkEnd, false);
+        const NavLinkId across = world.AddLink(World::c_LinkStart, {0.0f, 0.0f, 38.0f});
+        EXPECT_EQ(world.Mesh.LinkCount(), 2);
+        EXPECT_NE(oneWay.Value, first.Value);
+        EXPECT_NE(across.Value, oneWay.Value);
+        EXPECT_FALSE(world.Mesh.FindLink(first).has_value());
+        const std::optional<NavLinkDesc> found = world.Mesh.FindLink(oneWay);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_FALSE(found->Bidirectional);
+        ASSERT_TRUE(world.Mesh.FindLink(across).has_value());
+        EXPECT_TRUE(world.Mesh.FindLink(across)->Bidirectional);
+        EXPECT_EQ(world.Mesh.FindPath(c_OnB, c_OnA).Status, NavPathStatus::Complete);
+        ASSERT_TRUE(world.Mesh.RemoveLink(across).Ok);
+        EXPECT_EQ(world.Mesh.FindPath(c_OnA, c_OnB).Status, NavPathStatus::Complete);
+        EXPECT_EQ(world.Mesh.FindPath(c_OnB, c_OnA).Status, NavPathStatus::Partial);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Room, NavMeshLinkRoom, ::testing::Values(0, 1, 2, 8));
+
     TEST(NavMesh, RefusesALinkWithAnEndOffTheMesh)
     {
         LogCapture log;

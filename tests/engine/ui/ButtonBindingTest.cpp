@@ -47,6 +47,12 @@ namespace
             return root;
         }
 
+        /// The menu's launch button.
+        engine::Button& LaunchButtonOf(engine::GameObject& menu)
+        {
+            return *menu.GetTransform().Find("LaunchButton")->GetGameObject().GetComponent<engine::Button>();
+        }
+
         engine::ContentLibrary m_library;
         std::string m_error;
     };
@@ -134,4 +140,61 @@ TEST_F(ButtonBindingTest, CopiesOfAButtonCallTheCopiedTarget)
 
     EXPECT_EQ(copy->GetComponent<LaunchProbe>()->Launches, 1);
     EXPECT_EQ(menu->GetComponent<LaunchProbe>()->Launches, 0);
+}
+
+// A click runs what the button held when it was pressed: a listener that removes another, or adds
+// one, changes the next click, not this one; a click from within a click runs everything again.
+TEST_F(ButtonBindingTest, ListsChangedDuringAClickApplyFromTheNextClick)
+{
+    engine::GameObject* menu = Build(Menu("LaunchProbe", "OnLaunch"));
+    ASSERT_NE(menu, nullptr) << m_error;
+    auto* probe = menu->GetComponent<LaunchProbe>();
+    engine::Button* button = &LaunchButtonOf(*menu);
+    int secondRuns = 0;
+    int addedRuns = 0;
+    int second = 0;
+    bool changed = false;
+    button->AddListener([&] {
+        if (changed)
+            return;
+        changed = true;
+        button->RemoveListener(second);
+        button->AddListener([&] { ++addedRuns; });
+    });
+    second = button->AddListener([&] { ++secondRuns; });
+
+    button->Click();
+    EXPECT_EQ(secondRuns, 1);
+    EXPECT_EQ(addedRuns, 0);
+    button->Click();
+    EXPECT_EQ(secondRuns, 1);
+    EXPECT_EQ(addedRuns, 1);
+    EXPECT_EQ(probe->Launches, 2);
+}
+
+TEST_F(ButtonBindingTest, AClickFromWithinAClickRunsEverythingAgain)
+{
+    engine::GameObject* menu = Build(Menu("LaunchProbe", "OnLaunch"));
+    ASSERT_NE(menu, nullptr) << m_error;
+    auto* probe = menu->GetComponent<LaunchProbe>();
+    engine::Button* button = &LaunchButtonOf(*menu);
+    int depth = 0;
+    int runs = 0;
+    int after = 0;
+    button->AddListener([&] {
+        ++runs;
+        if (depth++ == 0)
+            button->Click();
+    });
+    button->AddListener([&] { ++after; });
+
+    button->Click();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(after, 2);
+    EXPECT_EQ(probe->Launches, 2);
+    // The outer click went on with its own lists after the inner one.
+    depth = 1;
+    button->Click();
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(after, 3);
 }

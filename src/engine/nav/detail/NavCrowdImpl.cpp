@@ -46,6 +46,16 @@ namespace engine::detail
         Settings.MaxAgentRadius = std::max(0.01f, Settings.MaxAgentRadius);
     }
 
+    void NavCrowdImpl::Reserve(int agents)
+    {
+        const auto room = static_cast<std::size_t>(std::max(agents, 0));
+        Slots.reserve(room);
+        FreeSlots.reserve(room);
+        m_corridor.reserve(c_MaxCorridorPolys);
+        m_corners.reserve(c_MaxCorridorPolys);
+        m_cornerFlags.reserve(c_MaxCorridorPolys);
+    }
+
     // ---------------------------------------------------------------------------------------------
     // Slots
 

@@ -24,6 +24,7 @@ namespace engine::detail
     {
     public:
         NavCrowdImpl(NavMeshImpl& mesh, const NavCrowdSettings& settings);
+        void Reserve(int agents);
 
         NavAgentSlot* Find(NavAgentId agent);
         const NavAgentSlot* Find(NavAgentId agent) const;

@@ -115,6 +115,10 @@ namespace engine::detail
         dtQueryFilter GroundFilter;
         /// Ordered by id so that tiles list their links in the same order on every run.
         std::map<std::uint32_t, NavLinkRecord> Links;
+        /// Entries of `Links` made ahead (see `NavMesh::ReserveLinks`) or given back by removed
+        /// links, for the next links to take; and the tiles a link change rebuilds.
+        std::vector<std::map<std::uint32_t, NavLinkRecord>::node_type> SpareLinks;
+        std::vector<NavTileCoord> LinkTiles;
         std::uint32_t NextLinkId = 1;
         NavMeshStats Stats;
         std::vector<NavTileCoord> LastRebuilt;
@@ -129,6 +133,15 @@ namespace engine::detail
         double LastStartMs = 0.0;
         double LastBakeMs = 0.0;
         double LastWaitMs = 0.0;
+
+        /// Takes a link out of `Links`, keeping its entry for the next link when there is room.
+        void GiveBackLink(std::map<std::uint32_t, NavLinkRecord>::iterator link)
+        {
+            if (SpareLinks.size() < SpareLinks.capacity())
+                SpareLinks.push_back(Links.extract(link));
+            else
+                Links.erase(link);
+        }
 
     private:
         /// Swaps a finished bake's mesh in and lays the links on it again.

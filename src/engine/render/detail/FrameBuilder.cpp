@@ -78,7 +78,8 @@ namespace engine::detail
                     p = Vector3(toWorld * Vector4(p, 1.0f));
                     size *= worldScale;
                 }
-                out.push_back({p, size, system.CurrentColor(i)});
+                const float angle = system.CurrentAngle(i);
+                out.push_back({p, size, system.CurrentColor(i), static_cast<int>(system.Look().Sprite), system.Look().Glow, angle});
             }
         }
 
@@ -393,7 +394,8 @@ namespace engine::detail
             {
                 if (p.Tint.a <= 0.0f || p.Size <= 0.0f)
                     continue;
-                out.Particles.push_back({Vector4(p.Position, p.Size), Vector4(p.Tint.r, p.Tint.g, p.Tint.b, p.Tint.a)});
+                out.Particles.push_back({Vector4(p.Position, p.Size), Vector4(p.Tint.r, p.Tint.g, p.Tint.b, p.Tint.a),
+                                         Vector4(static_cast<float>(p.Sprite), p.Glow, std::cos(p.Angle), std::sin(p.Angle))});
             }
         }
         if (sources.TextSources)

@@ -83,8 +83,10 @@ namespace engine::detail
     {
         Vector4 PositionSize;
         Vector4 Tint;
+        /// Picture, glow, and the cosine and sine of the turn.
+        Vector4 Look;
     };
-    static_assert(sizeof(ParticleInstance) == 32);
+    static_assert(sizeof(ParticleInstance) == 48);
 
     /// Everything one camera draws, gathered on the CPU so that every backend sees the same frame.
     struct CameraFrame

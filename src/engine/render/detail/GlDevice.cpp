@@ -185,6 +185,9 @@ namespace engine::detail
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), Offset(offsetof(ParticleInstance, Tint)));
         glVertexAttribDivisor(2, 1);
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), Offset(offsetof(ParticleInstance, Look)));
+        glVertexAttribDivisor(3, 1);
 
         glGenVertexArrays(1, &m_overlayVao);
         glGenBuffers(1, &m_overlayBuffer);
@@ -878,7 +881,9 @@ namespace engine::detail
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
         glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        // Premultiplied: a particle's glow share leaves its coverage out of the alpha and so adds
+        // its light, in the same draw as the ones that cover.
+        glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glUseProgram(m_particleProgram);
         SetMat4(m_particleProgram, "uViewProjection", frame.ViewProjection);
         SetVec3(m_particleProgram, "uRight", frame.Right);

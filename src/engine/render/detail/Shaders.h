@@ -230,32 +230,74 @@ void main()
 layout(location = 0) in vec2 aCorner;
 layout(location = 1) in vec4 aPositionSize;
 layout(location = 2) in vec4 aTint;
+layout(location = 3) in vec4 aLook;
 uniform mat4 uViewProjection;
 uniform vec3 uRight;
 uniform vec3 uUp;
 out vec2 vCorner;
 out vec4 vTint;
+flat out vec2 vLook;
 void main()
 {
-    vec3 world = aPositionSize.xyz + (uRight * aCorner.x + uUp * aCorner.y) * aPositionSize.w;
+    // A wisp's square is stretched three times along its length; every picture then turns.
+    vec2 c = aCorner * vec2(int(aLook.x + 0.5) == 4 ? 3.0 : 1.0, 1.0);
+    vec2 turned = vec2(c.x * aLook.z - c.y * aLook.w, c.x * aLook.w + c.y * aLook.z);
+    vec3 world = aPositionSize.xyz + (uRight * turned.x + uUp * turned.y) * aPositionSize.w;
     vCorner = aCorner;
     vTint = aTint;
+    vLook = aLook.xy;
     gl_Position = uViewProjection * vec4(world, 1.0);
 }
 )";
 
+    // Corners run from -0.5 to 0.5. Written premultiplied: the glow share keeps its light but
+    // leaves its coverage out of the alpha, so it adds to what lies behind.
     inline constexpr const char* c_ParticleFragment = R"(#version 330 core
 in vec2 vCorner;
 in vec4 vTint;
+flat in vec2 vLook;
 out vec4 oColor;
 void main()
 {
-    // A soft round blob inside the square.
-    float d = length(vCorner) * 2.0;
-    float a = vTint.a * (1.0 - smoothstep(0.55, 1.0, d));
+    int sprite = int(vLook.x + 0.5);
+    vec2 p = vCorner;
+    vec3 rgb = vTint.rgb;
+    float cover;
+    if (sprite == 1)
+    {
+        // A splinter: a long thin diamond, its one facet lit, the other in shade, hard-edged.
+        float d = abs(p.x) / 0.2 + abs(p.y) / 0.5;
+        cover = 1.0 - smoothstep(0.9, 1.0, d);
+        rgb = p.x > 0.0 ? mix(rgb, vec3(1.0), 0.55) : rgb * 0.8;
+    }
+    else if (sprite == 2)
+    {
+        // A tongue of fire: round at the foot, pointed at the top, yellow-white at its heart.
+        float t = clamp(p.y + 0.5, 0.0, 1.0);
+        float width = 0.42 * pow(1.0 - t, 0.7) * sqrt(smoothstep(0.0, 0.3, t));
+        float d = abs(p.x) / max(width, 1e-3);
+        cover = (1.0 - smoothstep(0.6, 1.0, d)) * step(0.0, 1.0 - t);
+        float heart = (1.0 - smoothstep(0.0, 0.7, d)) * (1.0 - smoothstep(0.25, 0.8, t));
+        rgb = mix(rgb, vec3(1.0, 0.95, 0.7), heart * 0.7);
+    }
+    else if (sprite == 3)
+    {
+        // A glint: four thin points reaching the square's edges around a white-hot centre.
+        vec2 a = abs(p) * 2.0;
+        float star = sqrt(a.x) + sqrt(a.y);
+        cover = 1.0 - smoothstep(0.8, 1.0, star);
+        rgb = mix(rgb, vec3(1.0), 1.0 - smoothstep(0.0, 0.5, star));
+    }
+    else
+    {
+        // A soft round blob, or the wisp's feathery streak.
+        float d = length(p) * 2.0;
+        cover = sprite == 4 ? 0.8 * (1.0 - smoothstep(0.2, 1.0, d)) : 1.0 - smoothstep(0.55, 1.0, d);
+    }
+    float a = vTint.a * cover;
     if (a <= 0.002)
         discard;
-    oColor = vec4(vTint.rgb, a);
+    oColor = vec4(rgb * a, a * (1.0 - clamp(vLook.y, 0.0, 1.0)));
 }
 )";
 
