@@ -78,6 +78,14 @@ namespace engine
         /// on many bodies through `PhysicsWorld` at once; invalid while it is not in the world.
         BodyId GetBodyId() const { return Body(); }
 
+        /// Asks the processor to fetch what `IsKinematic`, `GetUseGravity` and `GetBodyId` read, ahead
+        /// of the loop iteration that needs it. Only a hint: `body` is not read.
+        static void Prefetch(const Rigidbody* body)
+        {
+            __builtin_prefetch(&body->m_isKinematic);
+            __builtin_prefetch(&body->m_body);
+        }
+
         /// Share of velocity that a drag takes away per second. [Range: 0..1]
         static float DampingFromDrag(float drag);
 

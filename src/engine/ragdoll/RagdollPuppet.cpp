@@ -440,6 +440,13 @@ namespace engine
         const Vector3 gravityStep = world.GetGravity() * dt;
         const float linearCap = weight * m_maxMuscleAcceleration * dt;
         const float angularCap = weight * m_maxMuscleAngularAcceleration * dt;
+        // The parts' components and transforms lie apart on the heap: all their loads at once.
+        for (const Muscle& muscle : m_muscles)
+            if (muscle.LiveBody)
+            {
+                Rigidbody::Prefetch(muscle.LiveBody);
+                Transform::Prefetch(muscle.Part);
+            }
         for (Muscle& muscle : m_muscles)
         {
             // A part whose bone went keeps reaching for the bone's last pose.
@@ -467,14 +474,14 @@ namespace engine
     void RagdollPuppet::ShowRagdoll()
     {
         CheckHandles();
-        // Bones and parts are separate objects out of the cache by now: all their loads at once.
+        // Bones and parts are separate objects out of the cache by now: all their loads at once
+        // (every bone, for the walk down the skeleton that reads the goals).
+        for (const Bone& bone : m_bones)
+            if (bone.Live)
+                Transform::Prefetch(bone.Live);
         for (const Muscle& muscle : m_muscles)
-        {
-            if (muscle.Target)
-                Transform::Prefetch(muscle.Target);
             if (muscle.LiveBody)
                 Transform::Prefetch(muscle.Part);
-        }
         // What the animation wants now: a shown bone the animator turned since holds the new
         // animated turn; one it left alone still holds the part's, and its turn kept aside stands.
         // Still shown since an earlier frame, it is redone only if a bone or a part moved.
