@@ -1,6 +1,7 @@
 #include "app/GameSession.h"
 
 #include "app/AutoplayBot.h"
+#include "analytics/Analytics.h"
 #include "app/GameTypes.h"
 #include "core/StateManager.h"
 #include "engine/app/EventLog.h"
@@ -51,6 +52,8 @@ namespace spellsling
         engine::ContentLibrary::SetCurrent(nullptr);
         engine::Prefs::SetStore(nullptr);
         m_store.reset();
+        // The analytics sessions close into the data folder, so before a shot's copy goes.
+        Torvel::Analytics::Analytics::Close();
         if (!m_scratchDir.empty())
         {
             std::error_code ec;
