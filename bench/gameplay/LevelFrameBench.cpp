@@ -1,7 +1,9 @@
 // One offscreen frame of a real level at 540 x 960, drawn and read back as `shot` does: the game
 // booted on its main scene, in "game" at the first shoot point. Plain (no shadow, one sample per
-// pixel: the look before shadows and smooth edges) and finished (the sun's shadow map and four
-// samples) run in one program, so their ratio is measured on the same machine at the same moment.
+// pixel: the look before shadows and smooth edges), finished (the sun's shadow map and four
+// samples) and shadows with two samples run in one program, so their ratios are measured on the
+// same machine at the same moment. Under callgrind with LP_NUM_THREADS=0 the frames' instruction
+// counts are steady where times on a busy machine are not.
 
 #include "app/GameTypes.h"
 #include "core/StateManager.h"
@@ -25,7 +27,8 @@ namespace
 {
     void BM_LevelFrameOffscreen(benchmark::State& state)
     {
-        const bool finished = state.range(0) != 0;
+        const bool shadows = state.range(0) != 0;
+        const int samples = static_cast<int>(state.range(1));
         const std::filesystem::path data = std::filesystem::temp_directory_path() / "spellsling-level-frame-bench";
         std::filesystem::create_directories(data);
         engine::Screen::Reset();
@@ -55,8 +58,8 @@ namespace
                 engine::ContentLibrary::SetCurrent(nullptr);
                 return;
             }
-            renderer.SetShadowsEnabled(finished);
-            renderer.SetSamples(finished ? 4 : 1);
+            renderer.SetShadowsEnabled(shadows);
+            renderer.SetSamples(samples);
             engine.RunFrames(30, 1.0f / 60.0f);
             Vexa::Core::StateManager::Instance()->ChangeState("game");
             // The blend to the eye's camera is over; the enemies have started walking.
@@ -82,5 +85,12 @@ namespace
         engine::Screen::Reset();
         std::filesystem::remove_all(data);
     }
-    BENCHMARK(BM_LevelFrameOffscreen)->ArgName("finished")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+    // Plain; finished as the game draws (shadows, four samples); shadows with two samples.
+    BENCHMARK(BM_LevelFrameOffscreen)
+        ->ArgNames({"shadows", "samples"})
+        ->Args({0, 1})
+        ->Args({1, 4})
+        ->Args({1, 2})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 }

@@ -312,8 +312,12 @@ namespace engine
             instance.Tint = {0.8f, 0.5f, 0.3f, 1.0f};
             instance.Emission = {0.0f, 0.0f, 0.0f, 1.0f};
             instance.Surface = {0.0f, 1.0f, 0.0f, 1.0f};
-            for (auto& list : frame.Opaque)
-                list.push_back(instance);
+            // Each surface pattern has a program of its own: one kind of mesh apiece.
+            for (size_t kind = 0; kind < frame.Opaque.size(); ++kind)
+            {
+                instance.Surface.x = static_cast<float>(kind % detail::c_PatternCount);
+                frame.Opaque[kind].push_back(instance);
+            }
             detail::TransparentMesh glass;
             glass.Instance = instance;
             glass.Instance.Tint.w = 0.5f;

@@ -356,11 +356,13 @@ namespace engine::detail
                 }
             }
         }
-        // Opaque ones: the shadow's casters first, so the sun's pass draws a leading run of each
-        // list; then near to far, so the depth test spares what is hidden behind. Copies of one
-        // model lie next to each other, to be drawn in one call.
+        // Opaque ones: by pattern, each drawn by its own program; then the shadow's casters first,
+        // so the sun's pass draws a leading run of each; then near to far, so the depth test spares
+        // what is hidden behind. Copies of one model lie next to each other, to be drawn in one call.
         const Vector3 eye = out.Position;
         auto nearer = [&](const MeshInstance& a, const MeshInstance& b) {
+            if (PatternOf(a) != PatternOf(b))
+                return PatternOf(a) < PatternOf(b);
             const bool castsA = a.Surface.w >= 0.5f;
             const bool castsB = b.Surface.w >= 0.5f;
             if (castsA != castsB)

@@ -46,6 +46,14 @@ namespace engine::detail
     };
     static_assert(sizeof(MeshInstance) == 112);
 
+    /// Surface patterns with a program of their own (`MaterialPattern`: none, tiles, water), so
+    /// that a plain surface pays for no pattern's work.
+    inline constexpr int c_PatternCount = 3;
+    inline int PatternOf(const MeshInstance& instance)
+    {
+        return std::clamp(static_cast<int>(instance.Surface.x + 0.5f), 0, c_PatternCount - 1);
+    }
+
     struct TransparentMesh
     {
         float Distance = 0.0f;
@@ -126,7 +134,8 @@ namespace engine::detail
         Vector3 FogColor{0.0f};
         float FogDensity = 0.0f;
 
-        /// Opaque primitives by kind; in each, the shadow casters first, each part near to far.
+        /// Opaque primitives by kind; in each, by pattern, then the shadow casters first, then near
+        /// to far.
         std::array<std::vector<MeshInstance>, c_PrimitiveTypeCount> Opaque;
         /// Opaque rigid models, copies of one model next to each other, ordered like `Opaque`.
         std::vector<RigidDraw> Rigid;

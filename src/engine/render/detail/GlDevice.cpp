@@ -100,10 +100,20 @@ namespace engine::detail
             return true;
         const std::string plain = "#version 330 core\n";
         const std::string skinned = "#version 330 core\n#define SKINNED 1\n";
-        if (!LinkProgram((plain + shaders::c_MeshVertexBody).c_str(), shaders::c_MeshFragment, "mesh", m_meshProgram, error) ||
-            !LinkProgram((skinned + shaders::c_MeshVertexBody).c_str(), shaders::c_MeshFragment, "skinned mesh",
-                         m_skinnedProgram, error) ||
-            !LinkProgram((plain + shaders::c_ShadowVertexBody).c_str(), shaders::c_ShadowFragment, "shadow", m_shadowProgram,
+        for (int pattern = 0; pattern < c_PatternCount; ++pattern)
+        {
+            const std::string fragment =
+                "#version 330 core\n#define PATTERN " + std::to_string(pattern) + "\n" + shaders::c_MeshFragmentBody;
+            if (!LinkProgram((plain + shaders::c_MeshVertexBody).c_str(), fragment.c_str(), "mesh", m_meshPrograms[pattern],
+                             error) ||
+                !LinkProgram((skinned + shaders::c_MeshVertexBody).c_str(), fragment.c_str(), "skinned mesh",
+                             m_skinnedPrograms[pattern], error))
+            {
+                Shutdown();
+                return false;
+            }
+        }
+        if (!LinkProgram((plain + shaders::c_ShadowVertexBody).c_str(), shaders::c_ShadowFragment, "shadow", m_shadowProgram,
                          error) ||
             !LinkProgram((skinned + shaders::c_ShadowVertexBody).c_str(), shaders::c_ShadowFragment, "skinned shadow",
                          m_skinnedShadowProgram, error) ||
@@ -287,14 +297,23 @@ namespace engine::detail
         if (m_displayAtlasTexture)
             glDeleteTextures(1, &m_displayAtlasTexture);
         m_displayAtlasTexture = 0;
-        for (GLuint program : {m_meshProgram, m_skinnedProgram, m_shadowProgram, m_skinnedShadowProgram, m_skyProgram,
+        for (int pattern = 0; pattern < c_PatternCount; ++pattern)
+        {
+            for (uint32_t* program : {&m_meshPrograms[pattern], &m_skinnedPrograms[pattern]})
+            {
+                if (*program)
+                    glDeleteProgram(*program);
+                *program = 0;
+            }
+        }
+        for (GLuint program : {m_shadowProgram, m_skinnedShadowProgram, m_skyProgram,
                                m_particleProgram, m_overlayProgram})
         {
             if (program)
                 glDeleteProgram(program);
         }
-        m_shadowProgram = m_skinnedProgram = m_skinnedShadowProgram = 0;
-        m_meshProgram = m_skyProgram = m_particleProgram = m_overlayProgram = 0;
+        m_shadowProgram = m_skinnedShadowProgram = 0;
+        m_skyProgram = m_particleProgram = m_overlayProgram = 0;
         m_emptyVao = m_particleVao = m_overlayVao = 0;
         m_instanceBuffer = m_particleQuad = m_particleBuffer = m_overlayBuffer = m_atlasTexture = 0;
         m_instanceCapacity = m_particleCapacity = m_overlayCapacity = 0;
@@ -594,15 +613,12 @@ namespace engine::detail
         glDepthMask(GL_TRUE);
         // The bodies first: the hand and the characters stand nearest, so the depth test spares
         // the ground and the walls behind them most of their shading.
+        m_currentProgram = 0;
         if (!frame.Skinned.empty())
-        {
-            UseMeshProgram(m_skinnedProgram, frame);
             DrawSkinned(frame, false, false, stats);
-        }
         if (opaque > 0)
         {
             // Uploaded before the shadow pass.
-            UseMeshProgram(m_meshProgram, frame);
             DrawOpaqueKinds(frame, false, stats);
             DrawRigid(frame, false, stats);
             stats.MeshInstances += opaque;
@@ -622,14 +638,11 @@ namespace engine::detail
         // Colour blends over; alpha accumulates coverage, so a transparent picture stays right.
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
+        m_currentProgram = 0;
         if (anySkinned)
-        {
-            UseMeshProgram(m_skinnedProgram, frame);
             DrawSkinned(frame, true, false, stats);
-        }
         if (!frame.Transparent.empty())
         {
-            UseMeshProgram(m_meshProgram, frame);
             m_transparentScratch.clear();
             for (const TransparentMesh& t : frame.Transparent)
                 m_transparentScratch.push_back(t.Instance);
@@ -638,9 +651,12 @@ namespace engine::detail
             while (i < frame.Transparent.size())
             {
                 const PrimitiveType kind = frame.Transparent[i].Mesh;
+                const int pattern = PatternOf(frame.Transparent[i].Instance);
                 size_t end = i + 1;
-                while (end < frame.Transparent.size() && frame.Transparent[end].Mesh == kind)
+                while (end < frame.Transparent.size() && frame.Transparent[end].Mesh == kind &&
+                       PatternOf(frame.Transparent[end].Instance) == pattern)
                     ++end;
+                UsePattern(m_meshPrograms, pattern, frame);
                 glBindVertexArray(m_meshes[static_cast<int>(kind)].Vao);
                 BindInstanceAttributes(i * sizeof(MeshInstance));
                 glDrawArraysInstanced(GL_TRIANGLES, 0, m_meshes[static_cast<int>(kind)].VertexCount, static_cast<GLsizei>(end - i));
@@ -669,19 +685,30 @@ namespace engine::detail
 
     void GlDevice::DrawOpaqueKinds(const CameraFrame& frame, bool shadowCasters, RenderStats& stats)
     {
-        // The opaque instances lie in the instance buffer kind after kind: one draw per kind (for
-        // the sun, of its leading casters).
+        // The opaque instances lie in the instance buffer kind after kind, each kind by pattern:
+        // one draw per kind and pattern (for the sun, of its leading casters).
         size_t first = 0;
         for (int kind = 0; kind < c_PrimitiveTypeCount; ++kind)
         {
             const std::vector<MeshInstance>& list = frame.Opaque[static_cast<size_t>(kind)];
-            const size_t count = shadowCasters ? CasterCount(list.data(), list.size(), sizeof(MeshInstance)) : list.size();
-            if (count > 0)
+            size_t i = 0;
+            while (i < list.size())
             {
-                glBindVertexArray(m_meshes[kind].Vao);
-                BindInstanceAttributes(first * sizeof(MeshInstance));
-                glDrawArraysInstanced(GL_TRIANGLES, 0, m_meshes[kind].VertexCount, static_cast<GLsizei>(count));
-                ++stats.DrawCalls;
+                const int pattern = PatternOf(list[i]);
+                size_t end = i + 1;
+                while (end < list.size() && PatternOf(list[end]) == pattern)
+                    ++end;
+                const size_t count = shadowCasters ? CasterCount(&list[i], end - i, sizeof(MeshInstance)) : end - i;
+                if (count > 0)
+                {
+                    if (!shadowCasters)
+                        UsePattern(m_meshPrograms, pattern, frame);
+                    glBindVertexArray(m_meshes[kind].Vao);
+                    BindInstanceAttributes((first + i) * sizeof(MeshInstance));
+                    glDrawArraysInstanced(GL_TRIANGLES, 0, m_meshes[kind].VertexCount, static_cast<GLsizei>(count));
+                    ++stats.DrawCalls;
+                }
+                i = end;
             }
             first += list.size();
         }
@@ -698,12 +725,16 @@ namespace engine::detail
         {
             const std::shared_ptr<Model>& mesh = frame.Rigid[i].Mesh;
             const bool mirrored = frame.Rigid[i].Mirrored;
+            const int pattern = PatternOf(frame.Rigid[i].Instance);
             size_t end = i + 1;
-            while (end < frame.Rigid.size() && frame.Rigid[end].Mesh == mesh && frame.Rigid[end].Mirrored == mirrored)
+            while (end < frame.Rigid.size() && frame.Rigid[end].Mesh == mesh && frame.Rigid[end].Mirrored == mirrored &&
+                   PatternOf(frame.Rigid[end].Instance) == pattern)
                 ++end;
             const size_t count = shadowCasters ? CasterCount(&frame.Rigid[i].Instance, end - i, sizeof(RigidDraw)) : end - i;
             if (count > 0)
             {
+                if (!shadowCasters)
+                    UsePattern(m_meshPrograms, pattern, frame);
                 ModelBuffers& buffers = BuffersFor(mesh);
                 glBindVertexArray(buffers.Vao);
                 BindInstanceAttributes((first + i) * sizeof(MeshInstance));
@@ -716,6 +747,15 @@ namespace engine::detail
             }
             i = end;
         }
+    }
+
+    bool GlDevice::UsePattern(const uint32_t (&programs)[c_PatternCount], int pattern, const CameraFrame& frame)
+    {
+        if (programs[pattern] == m_currentProgram)
+            return false;
+        UseMeshProgram(programs[pattern], frame);
+        m_currentProgram = programs[pattern];
+        return true;
     }
 
     void GlDevice::UseMeshProgram(uint32_t program, const CameraFrame& frame)
@@ -807,14 +847,15 @@ namespace engine::detail
 
     void GlDevice::DrawSkinned(const CameraFrame& frame, bool transparent, bool shadowCasters, RenderStats& stats)
     {
-        const GLuint program = shadowCasters ? m_skinnedShadowProgram : m_skinnedProgram;
-        const GLint joints = Uniform(program, "uJoints");
+        GLint joints = Uniform(m_skinnedShadowProgram, "uJoints");
         const GLsizei stride = sizeof(MeshInstance);
         for (size_t i = 0; i < frame.Skinned.size(); ++i)
         {
             const SkinnedDraw& draw = frame.Skinned[i];
             if (draw.Transparent != transparent || (shadowCasters && (draw.Transparent || draw.Instance.Surface.w < 0.5f)))
                 continue;
+            if (!shadowCasters && UsePattern(m_skinnedPrograms, PatternOf(draw.Instance), frame))
+                joints = Uniform(m_currentProgram, "uJoints");
             ModelBuffers& buffers = BuffersFor(draw.Mesh);
             glBindVertexArray(buffers.Vao);
             // The body's look is a single instance at its place in the look buffer.

@@ -128,6 +128,9 @@ namespace engine::detail
         void DrawSkinned(const CameraFrame& frame, bool transparent, bool shadowCasters, RenderStats& stats);
         void UploadSkinned(const CameraFrame& frame);
         ModelBuffers& BuffersFor(const std::shared_ptr<Model>& model);
+        /// Makes the program of `pattern` current (with the frame's state) unless it already is;
+        /// true when it changed.
+        bool UsePattern(const uint32_t (&programs)[c_PatternCount], int pattern, const CameraFrame& frame);
         /// Makes a mesh program current with the frame's camera, light, shadow and fog.
         void UseMeshProgram(uint32_t program, const CameraFrame& frame);
         void MakeMultisampled(Target& target);
@@ -148,9 +151,12 @@ namespace engine::detail
         void FlushOverlay(int width, int height, RenderStats& stats);
         Target& TargetFor(const RenderTexture& texture);
 
-        uint32_t m_meshProgram = 0;
+        // One program of each stage per surface pattern (`c_PatternCount`).
+        uint32_t m_meshPrograms[c_PatternCount] = {};
+        uint32_t m_skinnedPrograms[c_PatternCount] = {};
+        // The mesh program in use in the current pass (0: none yet).
+        uint32_t m_currentProgram = 0;
         uint32_t m_shadowProgram = 0;
-        uint32_t m_skinnedProgram = 0;
         uint32_t m_skinnedShadowProgram = 0;
         uint32_t m_skinInstances = 0;
         size_t m_skinInstanceCapacity = 0;

@@ -67,7 +67,9 @@ void main()
 }
 )";
 
-    inline constexpr const char* c_MeshFragment = "#version 330 core\n" SPELLSLING_COLOUR_SPACE R"(
+    // The fragment stage comes without its version line either: the device puts it first, with
+    // PATTERN defined as the surface pattern the program draws (0 none, 1 tiles, 2 water).
+    inline constexpr const char* c_MeshFragmentBody = SPELLSLING_COLOUR_SPACE R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vTint;
@@ -90,8 +92,8 @@ uniform float uShadowTexel;
 uniform sampler2DShadow uShadowMap;
 out vec4 oColor;
 
-// Share of the sun that reaches the point: four filtered taps (each a 2 x 2 comparison) for a
-// soft edge.
+// Share of the sun that reaches the point: one filtered lookup (a 2 x 2 comparison blended by
+// where the point falls between the texels) for a soft edge.
 float Sunlight(vec3 n)
 {
     if (uShadows == 0)
@@ -101,12 +103,7 @@ float Sunlight(vec3 n)
     vec3 q = p.xyz / p.w * 0.5 + 0.5;
     if (q.x <= 0.0 || q.x >= 1.0 || q.y <= 0.0 || q.y >= 1.0 || q.z >= 1.0)
         return 1.0;
-    vec2 step_ = vec2(1.0) / vec2(textureSize(uShadowMap, 0));
-    float lit = texture(uShadowMap, vec3(q.xy + vec2(-0.75, -0.75) * step_, q.z - 0.0015))
-              + texture(uShadowMap, vec3(q.xy + vec2(0.75, -0.75) * step_, q.z - 0.0015))
-              + texture(uShadowMap, vec3(q.xy + vec2(-0.75, 0.75) * step_, q.z - 0.0015))
-              + texture(uShadowMap, vec3(q.xy + vec2(0.75, 0.75) * step_, q.z - 0.0015));
-    return lit * 0.25;
+    return texture(uShadowMap, vec3(q.xy, q.z - 0.0015));
 }
 
 vec3 Tiles(vec3 albedo, float scale)
@@ -141,16 +138,15 @@ void main()
 {
     vec3 albedo = ToLinear(vTint.rgb);
     vec3 color = albedo;
-    int pattern = int(vSurface.x + 0.5);
     if (vEmission.w > 0.5)
     {
         vec3 n = normalize(vNormal);
         vec3 toEye = normalize(uCameraPosition - vWorld);
         float glint = 0.0;
         // The floor pattern lies on the top; the sides of the slab show darker earth below it.
-        if (pattern == 1)
-            albedo = n.y > 0.5 ? Tiles(albedo, vSurface.y) : albedo * 0.6;
-        else if (pattern == 2)
+#if PATTERN == 1
+        albedo = n.y > 0.5 ? Tiles(albedo, vSurface.y) : albedo * 0.6;
+#elif PATTERN == 2
         {
             vec3 wave;
             vec3 swell = Ripples(vSurface.y, wave);
@@ -159,10 +155,12 @@ void main()
             vec3 h = normalize(toEye - uLightDirection);
             glint = pow(max(dot(n, h), 0.0), 120.0) * 2.0;
         }
+#endif
         float sun = Sunlight(n);
         float diffuse = max(dot(n, -uLightDirection), 0.0) * sun;
         vec3 ambient = mix(ToLinear(uAmbientGround), ToLinear(uAmbient), n.y * 0.5 + 0.5);
-        float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * vSurface.z;
+        float edgewise = 1.0 - max(dot(n, toEye), 0.0);
+        float rim = edgewise * edgewise * edgewise * vSurface.z;
         color = albedo * (ambient + ToLinear(uLightColor) * diffuse) + ToLinear(uRimColor) * rim * 0.6
               + ToLinear(uLightColor) * glint * sun;
     }
@@ -197,20 +195,23 @@ void main()
 )";
 
     inline constexpr const char* c_SkyVertex = R"(#version 330 core
-out vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uCameraPosition;
+// From the eye to the far plane: it runs straight across the screen, so the corners' values
+// interpolated without perspective give every pixel's own.
+noperspective out vec3 vRay;
 void main()
 {
     // One triangle that covers the whole viewport.
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
+    vec4 far_ = uInverseViewProjection * vec4(p, 1.0, 1.0);
+    vRay = far_.xyz / far_.w - uCameraPosition;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
     inline constexpr const char* c_SkyFragment = "#version 330 core\n" SPELLSLING_COLOUR_SPACE R"(
-in vec2 vNdc;
-uniform mat4 uInverseViewProjection;
-uniform vec3 uCameraPosition;
+noperspective in vec3 vRay;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uBottom;
@@ -218,8 +219,7 @@ uniform float uExponent;
 out vec4 oColor;
 void main()
 {
-    vec4 p = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(p.xyz / p.w - uCameraPosition);
+    vec3 dir = normalize(vRay);
     vec3 c = dir.y >= 0.0 ? mix(uHorizon, uTop, pow(dir.y, uExponent))
                           : mix(uHorizon, uBottom, pow(-dir.y, uExponent));
     oColor = vec4(Dither(c), 1.0);
