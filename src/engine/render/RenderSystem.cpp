@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 namespace engine
@@ -264,7 +265,11 @@ namespace engine
         }
 
         /// A surfaceless context and its device, made on the calling thread (and left current there).
-        static void MakeOffscreen(const std::string& fontPath, int samples, OffscreenParts& parts)
+        /// With `warmUp`, the device draws into it once (see `WarmUp`); with `first`, that picture's
+        /// target is made and bound, its memory (which the driver clears byte by byte) made on a
+        /// thread of its own in a context sharing the device's objects while the device starts.
+        static void MakeOffscreen(const std::string& fontPath, int samples, OffscreenParts& parts,
+                                  const RenderTexture* warmUp = nullptr, const RenderTexture* first = nullptr)
         {
             std::string error;
             if (!parts.Egl.Create(error))
@@ -272,11 +277,37 @@ namespace engine
                 parts.Error = "offscreen rendering is not available: " + error;
                 return;
             }
+            std::optional<detail::GlDevice::TargetStorage> storage;
+            std::thread storageWorker;
+            if (first)
+            {
+                storageWorker = std::thread([&storage, &share = parts.Egl, first, samples] {
+                    detail::EglContext context;
+                    std::string ignored;
+                    // Without a second context the device makes the storage itself, on first use.
+                    if (!context.CreateShared(share, ignored))
+                        return;
+                    storage = detail::GlDevice::MakeTargetStorage(first->Width(), first->Height(), samples);
+                    // Letting go of the context (as it is destroyed) flushes it: the storage is
+                    // complete for the device's context once this thread is joined.
+                });
+            }
             parts.Device = MakeDevice(fontPath, samples, error, parts.Warnings);
+            if (parts.Device && warmUp)
+                WarmUp(*parts.Device, *warmUp);
+            if (storageWorker.joinable())
+                storageWorker.join();
             if (!parts.Device)
             {
                 parts.Error = error;
                 parts.Egl.Destroy();
+                return;
+            }
+            if (first)
+            {
+                if (storage)
+                    parts.Device->AdoptTarget(*first, *storage);
+                parts.Device->BindTexture(*first);
             }
         }
 
@@ -451,16 +482,9 @@ namespace engine
         s.Pending->WarmUpTarget = std::make_unique<RenderTexture>(54, 96);
         s.Pending->FirstTarget = std::move(firstTarget);
         s.Pending->Worker = std::thread([pending = s.Pending.get(), font = s.FontPath, samples = s.Samples] {
-            Impl::OffscreenParts& parts = pending->Parts;
-            Impl::MakeOffscreen(font, samples, parts);
-            if (parts.Device)
-            {
-                Impl::WarmUp(*parts.Device, *pending->WarmUpTarget);
-                if (pending->FirstTarget)
-                    parts.Device->BindTexture(*pending->FirstTarget);
-            }
+            Impl::MakeOffscreen(font, samples, pending->Parts, pending->WarmUpTarget.get(), pending->FirstTarget.get());
             // Handed over to the thread that joins.
-            parts.Egl.Release();
+            pending->Parts.Egl.Release();
         });
     }
 
