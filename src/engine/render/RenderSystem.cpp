@@ -77,6 +77,8 @@ namespace engine
             std::shared_ptr<const RenderTexture> FirstTarget;
         };
         std::unique_ptr<PendingStart> Pending;
+        /// An offscreen context with its device being freed on a thread of its own.
+        std::thread Retiring;
         /// Why the last start in the background failed, for the next `StartOffscreen` to report.
         std::string PendingError;
 
@@ -215,8 +217,15 @@ namespace engine
             Stats.Frames = ++Frames;
         }
 
+        void JoinRetiring()
+        {
+            if (Retiring.joinable())
+                Retiring.join();
+        }
+
         void StopGpu()
         {
+            JoinRetiring();
             if (Device)
             {
                 if (MakeCurrent())
@@ -225,6 +234,27 @@ namespace engine
             }
             Egl.Destroy();
             Surface = nullptr;
+            Backend = RenderBackend::Null;
+        }
+
+        /// Like `StopGpu`, but an offscreen context and its device are freed on a thread of their
+        /// own (a large picture's memory takes a while to give back), joined by the next start or the
+        /// renderer's end. A window's context stays on its thread.
+        void RetireGpu()
+        {
+            if (Backend != RenderBackend::Offscreen || !Device)
+            {
+                StopGpu();
+                return;
+            }
+            JoinRetiring();
+            Egl.Release();
+            Retiring = std::thread([egl = std::move(Egl), device = std::move(Device)]() mutable {
+                if (egl.MakeCurrent())
+                    device->Shutdown();
+                device.reset();
+                egl.Destroy();
+            });
             Backend = RenderBackend::Null;
         }
 
@@ -450,6 +480,7 @@ namespace engine
     {
         Impl& s = *m_impl;
         s.JoinPending();
+        s.JoinRetiring();
         if (!s.PendingError.empty())
         {
             error = std::move(s.PendingError);
@@ -475,6 +506,7 @@ namespace engine
         Impl& s = *m_impl;
         if (s.Pending || s.Backend == RenderBackend::Offscreen)
             return;
+        s.JoinRetiring();
         s.PendingError.clear();
         s.Pending = std::make_unique<Impl::PendingStart>();
         // Small, yet multisampled like every target, and with sides that are not powers of two like a
@@ -510,7 +542,7 @@ namespace engine
     void RenderSystem::StartNull()
     {
         m_impl->JoinPending();
-        m_impl->StopGpu();
+        m_impl->RetireGpu();
     }
 
     void RenderSystem::SetFontPath(std::string path)
