@@ -296,8 +296,9 @@ namespace engine
 
         /// A surfaceless context and its device, made on the calling thread (and left current there).
         /// With `warmUp`, the device draws into it once (see `WarmUp`); with `first`, that picture's
-        /// target is made and bound, its memory (which the driver clears byte by byte) made on a
-        /// thread of its own in a context sharing the device's objects while the device starts.
+        /// target and the shadow map it needs are made and the target bound, their memory (which the
+        /// driver clears byte by byte) made on a thread of its own in a context sharing the device's
+        /// objects while the device starts.
         static void MakeOffscreen(const std::string& fontPath, int samples, OffscreenParts& parts,
                                   const RenderTexture* warmUp = nullptr, const RenderTexture* first = nullptr)
         {
@@ -308,16 +309,20 @@ namespace engine
                 return;
             }
             std::optional<detail::GlDevice::TargetStorage> storage;
+            // The shadow map a picture of the first one's size gets, made beside it.
+            const int shadowMapSize = first ? detail::ShadowMapSizeFor(first->Width(), first->Height()) : 0;
+            uint32_t shadowMap = 0;
             std::thread storageWorker;
             if (first)
             {
-                storageWorker = std::thread([&storage, &share = parts.Egl, first, samples] {
+                storageWorker = std::thread([&storage, &shadowMap, &share = parts.Egl, first, samples, shadowMapSize] {
                     detail::EglContext context;
                     std::string ignored;
                     // Without a second context the device makes the storage itself, on first use.
                     if (!context.CreateShared(share, ignored))
                         return;
                     storage = detail::GlDevice::MakeTargetStorage(first->Width(), first->Height(), samples);
+                    shadowMap = detail::GlDevice::MakeShadowMap(shadowMapSize);
                     // Letting go of the context (as it is destroyed) flushes it: the storage is
                     // complete for the device's context once this thread is joined.
                 });
@@ -337,6 +342,8 @@ namespace engine
             {
                 if (storage)
                     parts.Device->AdoptTarget(*first, *storage);
+                if (shadowMap)
+                    parts.Device->AdoptShadowMap(shadowMap, shadowMapSize);
                 parts.Device->BindTexture(*first);
             }
         }

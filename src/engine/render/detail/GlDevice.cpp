@@ -153,18 +153,8 @@ namespace engine::detail
         // Skinned bodies: the look of each, one instance apiece.
         glGenBuffers(1, &m_skinInstances);
 
-        // The sun's depth, compared in the lookup so that filtering softens the shadow's edge.
-        glGenTextures(1, &m_shadowTexture);
-        glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
         m_shadowMapSize = c_MinShadowMapSize;
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, m_shadowMapSize, m_shadowMapSize, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        m_shadowTexture = MakeShadowMap(m_shadowMapSize);
         glGenFramebuffers(1, &m_shadowFramebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFramebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_shadowTexture, 0);
@@ -384,6 +374,32 @@ namespace engine::detail
         if (storage.Samples > 1)
             MakeMultisampledStorage(width, height, storage.Samples, storage.MsColor, storage.MsDepth);
         return storage;
+    }
+
+    uint32_t GlDevice::MakeShadowMap(int size)
+    {
+        // The sun's depth, compared in the lookup so that filtering softens the shadow's edge.
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        return texture;
+    }
+
+    void GlDevice::AdoptShadowMap(uint32_t texture, int size)
+    {
+        glDeleteTextures(1, &m_shadowTexture);
+        m_shadowTexture = texture;
+        m_shadowMapSize = size;
+        glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_shadowTexture, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 
     void GlDevice::TakeStorage(Target& target, const TargetStorage& storage)

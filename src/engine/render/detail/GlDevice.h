@@ -61,6 +61,13 @@ namespace engine::detail
         /// target made anew on first use.
         void AdoptTarget(const RenderTexture& texture, const TargetStorage& storage);
 
+        /// A shadow map of `size` texels a side, set up for the filtered depth comparison, in the
+        /// context current on the calling thread (like `MakeTargetStorage`, on any thread).
+        static uint32_t MakeShadowMap(int size);
+        /// Makes `texture` (a `MakeShadowMap` of `size`) the sun's shadow map, in place of the
+        /// device's own.
+        void AdoptShadowMap(uint32_t texture, int size);
+
         /// Makes a render texture's framebuffer the target (created on first use). With several
         /// samples per pixel the drawing goes to a multisampled twin, resolved when read.
         void BindTexture(const RenderTexture& texture);
