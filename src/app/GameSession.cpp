@@ -425,11 +425,12 @@ namespace spellsling
         render.ReadTexture(*target, pixels);
         phase("read");
         // The picture is encoded and written while the GPU side is freed: nothing is drawn after it.
+        // The renderer frees it on a thread of its own, the picture's target with the rest.
         bool written = false;
         std::string writeError;
         std::thread writer([&] { written = engine::Png::Write(m_options.Out, pixels, writeError); });
-        target.reset();
         render.StartNull();
+        target.reset();
         writer.join();
         if (!written)
         {

@@ -398,6 +398,9 @@ namespace engine
             frame.Texts.push_back(text);
             device.DrawCamera(frame, w, h, stats);
             device.DrawWorldText(frame.Texts, frame, w, h, stats);
+            // The UI goes onto the resolved picture, as in `DrawScene`: the driver's code for it is
+            // that of a picture of one sample per pixel.
+            device.ResolveBound();
 
             const std::string label = "Aa";
             std::vector<UIDrawCommand> overlay(3);
