@@ -194,6 +194,7 @@ namespace engine
         m_handlesChecked = false;
         m_bones.clear();
         m_muscles.clear();
+        m_watch.clear();
         Transform* root = m_targetRoot.Get();
         if (!root)
         {
@@ -241,6 +242,7 @@ namespace engine
             m_bones.push_back(bone);
         }
         m_bonePoses.resize(m_bones.size());
+        m_watch.resize(m_muscles.size());
     }
 
     void RagdollPuppet::CheckHandles()
@@ -252,10 +254,13 @@ namespace engine
         m_handlesCheckedAt = destructions;
         for (Bone& bone : m_bones)
             bone.Live = bone.T.Get();
-        for (Muscle& muscle : m_muscles)
+        for (size_t i = 0; i < m_muscles.size(); ++i)
         {
+            Muscle& muscle = m_muscles[i];
             muscle.LiveBody = muscle.Body.Get();
             muscle.Target = m_bones[static_cast<size_t>(muscle.Bone)].Live;
+            m_watch[i].Target = muscle.Target;
+            m_watch[i].Part = muscle.LiveBody ? muscle.Part : nullptr;
         }
     }
 
@@ -318,6 +323,9 @@ namespace engine
         // turn; its animated placement is the one kept aside.
         for (size_t i = 0; i < m_bones.size(); ++i)
         {
+            // A bone without a part that nothing hangs from (a hand, a foot) gives no goal.
+            if (m_bones[i].Muscle < 0 && !m_bones[i].Carries)
+                continue;
             const Transform* t = m_bones[i].Live;
             if (!t)
                 continue;
@@ -456,7 +464,11 @@ namespace engine
             const BodyId id = body->GetBodyId();
             if (!id)
                 continue;
-            const PhysicsPose pose = PartPose(muscle, rig);
+            // Where the bone was last shown from, unless the part has moved since (as it has when
+            // anything above it moved).
+            const Watch& watch = m_watch[static_cast<size_t>(&muscle - m_muscles.data())];
+            const PhysicsPose pose =
+                watch.PartShown && muscle.Part->Version() == watch.PartVersion ? muscle.ShownPart : PartPose(muscle, rig);
             Vector3 velocity;
             Vector3 spin;
             world.GetVelocities(id, velocity, spin);
@@ -471,9 +483,33 @@ namespace engine
         }
     }
 
+    bool RagdollPuppet::ShownChanged() const
+    {
+        for (const Watch& watch : m_watch)
+            if ((watch.Target && watch.Target->Version() != watch.TargetVersion)
+                || (watch.Target && watch.Part && watch.Part->Version() != watch.PartVersion))
+                return true;
+        return false;
+    }
+
     void RagdollPuppet::ShowRagdoll()
     {
         CheckHandles();
+        // Still shown as it stands (a ragdoll lying still, its bones left alone): the goals are all
+        // there is to do, and for a dead one not even those.
+        if (m_shown && !ShownChanged())
+        {
+            if (m_state == PuppetState::Alive)
+            {
+                for (const Bone& bone : m_bones)
+                    if (bone.Live)
+                        Transform::Prefetch(bone.Live);
+                ReadGoals(true, Time::DeltaTime());
+            }
+            else
+                m_goalsValid = false;
+            return;
+        }
         // Bones and parts are separate objects out of the cache by now: all their loads at once
         // (every bone, for the walk down the skeleton that reads the goals).
         for (const Bone& bone : m_bones)
@@ -490,18 +526,20 @@ namespace engine
         {
             // A bone whose version stayed was not touched since it was shown (the common case
             // once the animator is off or the ragdoll lies still).
-            for (Muscle& muscle : m_muscles)
+            for (size_t m = 0; m < m_muscles.size(); ++m)
             {
+                Muscle& muscle = m_muscles[m];
+                const Watch& watch = m_watch[m];
                 const Transform* target = LiveTargetOf(muscle);
                 if (!target)
                     continue;
-                if (target->Version() != muscle.ShownTarget)
+                if (target->Version() != watch.TargetVersion)
                 {
                     moved |= muscle.LiveBody != nullptr;
                     if (target->GetLocalRotation() != muscle.ShownRotation)
                         muscle.AnimatedRotation = target->GetLocalRotation();
                 }
-                moved |= muscle.LiveBody && muscle.Part->Version() != muscle.ShownBody;
+                moved |= muscle.LiveBody && muscle.Part->Version() != watch.PartVersion;
             }
         }
         else
@@ -545,7 +583,8 @@ namespace engine
                 continue;
             }
             Muscle& muscle = m_muscles[static_cast<size_t>(index)];
-            const PhysicsPose shown = PartPose(muscle, rig) * muscle.InverseOffset;
+            muscle.ShownPart = PartPose(muscle, rig);
+            const PhysicsPose shown = muscle.ShownPart * muscle.InverseOffset;
             rotation = shown.Rotation;
             if (parent < 0)
                 writer.Write(*t, shown.Position, shown.Rotation);
@@ -553,8 +592,10 @@ namespace engine
                 t->SetLocalRotation(glm::inverse(parentRotation) * shown.Rotation);
             muscle.ShownRotation = t->GetLocalRotation();
             // Final already: the writes still to come are to other branches or further down.
-            muscle.ShownTarget = t->Version();
-            muscle.ShownBody = muscle.Part->Version();
+            Watch& watch = m_watch[static_cast<size_t>(index)];
+            watch.TargetVersion = t->Version();
+            watch.PartVersion = muscle.Part->Version();
+            watch.PartShown = true;
         }
         m_shown = true;
     }

@@ -109,6 +109,21 @@ namespace engine
             bool Carries = false;
         };
 
+        /// What tells whether a shown bone must be shown again, one a muscle: the bone and the
+        /// part with their versions when the bone was last shown at the part. Kept apart from the
+        /// muscles, small and together, so that a ragdoll lying still is checked in a few loads.
+        struct Watch
+        {
+            /// The muscle's `Target`.
+            const Transform* Target = nullptr;
+            /// The muscle's `Part` while its body lives, else nullptr.
+            const Transform* Part = nullptr;
+            std::uint32_t TargetVersion = 0;
+            std::uint32_t PartVersion = 0;
+            /// The muscle's `ShownPart` was taken (at `PartVersion`).
+            bool PartShown = false;
+        };
+
         /// A bone's world pose and the scale its children's placements are stretched by.
         struct BonePose
         {
@@ -129,9 +144,6 @@ namespace engine
             /// The part's transform, a child of the rig: valid while `Body` is.
             Transform* Part = nullptr;
             int Bone = 0;
-            /// Versions of the bone and the part when the bone was last shown at the part.
-            std::uint32_t ShownTarget = 0;
-            std::uint32_t ShownBody = 0;
             /// The bone's animated local placement while it is shown at the part, and the local turn
             /// it was shown with: a different one there means the animator has turned it since.
             Quaternion ShownRotation{1, 0, 0, 0};
@@ -141,6 +153,9 @@ namespace engine
             Vector3 AnimatedPosition{0.0f};
             /// The part's pose in its bone's frame.
             PhysicsPose Offset;
+            /// The part's world pose as the bone was last shown at it, for the drive to start from
+            /// while the part stays where it was then.
+            PhysicsPose ShownPart;
             /// Where the animation wants the part, and how fast that moves (world space).
             PhysicsPose Goal;
             Vector3 GoalVelocity{0.0f};
@@ -162,7 +177,8 @@ namespace engine
         /// destroyed since the last time; the per-step work then reads those and not the handles,
         /// whose liveness flags lie all over the heap.
         void CheckHandles();
-        /// World poses of every bone in the animated pose, into `m_bonePoses`.
+        /// World poses of the bones in the animated pose, into `m_bonePoses`: those with a part and
+        /// those a later bone hangs from (the others give no goal and are left as they were).
         void PoseSkeleton();
         /// Where the placement of bone `index` starts: its parent bone's pose, or its parent object's.
         BonePose ParentPose(size_t index) const;
@@ -171,6 +187,8 @@ namespace engine
         /// A part's world pose from its place below the rig (where the last step left it).
         static PhysicsPose PartPose(const Muscle& muscle, const BonePose& rig);
         void PutAnimationBack();
+        /// True when a shown bone or its part was written since the bone was last shown.
+        bool ShownChanged() const;
 
         // Called by the PuppetSystem.
         void ReadGoals(bool trackVelocity, float seconds);
@@ -195,6 +213,8 @@ namespace engine
 
         std::vector<Bone> m_bones;
         std::vector<Muscle> m_muscles;
+        /// One a muscle, in the same order.
+        std::vector<Watch> m_watch;
         std::vector<BonePose> m_bonePoses;
         std::vector<Ref<PuppetBehaviour>> m_behaviours;
         /// `Object::Destructions()` when the handles were last checked.

@@ -199,6 +199,35 @@ namespace engine::test
         EXPECT_GT(skin.PartPosition("Head").z, skin.Character->GetPosition().z);
     }
 
+    TEST_F(RagdollTest, BoneTurnedWhileTheRagdollLiesAsleepIsShownAtItsPartAgain)
+    {
+        Skin skin = Spawn();
+        skin.Controller->SetEnabled(false);
+        Step(5);
+        skin.Puppet->SetState(PuppetState::Dead);
+        int frames = 0;
+        while (!skin.Part("Hips")->IsSleeping() && frames < 600)
+        {
+            Step();
+            ++frames;
+        }
+        for (Rigidbody* part : skin.Parts())
+            ASSERT_TRUE(part->IsSleeping()) << part->GetName();
+        Step();
+        Transform* arm = nullptr;
+        for (Transform* t : skin.Character->GetGameObject().GetComponentsInChildren<Transform>())
+            if (t->GetGameObject().GetName() == "LowerArm.L")
+                arm = t;
+        ASSERT_NE(arm, nullptr);
+        const Quaternion shown = arm->GetRotation();
+
+        // Nothing of the ragdoll moves; only the bone is turned, by something other than the puppet.
+        arm->SetLocalRotation(math::Euler({0.0f, 0.0f, 80.0f}) * arm->GetLocalRotation());
+        ASSERT_LT(std::abs(glm::dot(arm->GetRotation(), shown)), 0.9f);
+        Step();
+        EXPECT_GT(std::abs(glm::dot(arm->GetRotation(), shown)), 1.0f - 1e-6f) << "the forearm lies with its part again";
+    }
+
     TEST_F(RagdollTest, BoneDestroyedWhileTheRagdollIsShownIsLeftAloneFromThenOn)
     {
         Skin skin = Spawn();
