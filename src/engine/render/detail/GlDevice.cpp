@@ -402,17 +402,6 @@ namespace engine::detail
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 
-    void GlDevice::TakeStorage(Target& target, const TargetStorage& storage)
-    {
-        target.Color = storage.Color;
-        target.Depth = storage.Depth;
-        target.MsColor = storage.MsColor;
-        target.MsDepth = storage.MsDepth;
-        target.Samples = storage.Samples;
-        target.Width = storage.Width;
-        target.Height = storage.Height;
-    }
-
     void GlDevice::MakeFramebuffers(Target& target)
     {
         glGenFramebuffers(1, &target.Framebuffer);
@@ -435,7 +424,7 @@ namespace engine::detail
         Target& target = m_targets[texture.Id()];
         if (target.Framebuffer)
             FreeTarget(target);
-        TakeStorage(target, storage);
+        static_cast<TargetStorage&>(target) = storage;
         if (storage.Samples != m_samples || storage.Width != texture.Width() || storage.Height != texture.Height())
         {
             FreeTarget(target);
@@ -464,7 +453,7 @@ namespace engine::detail
             FreeTarget(target);
         if (target.Framebuffer)
             return target;
-        TakeStorage(target, MakeTargetStorage(texture.Width(), texture.Height(), m_samples));
+        static_cast<TargetStorage&>(target) = MakeTargetStorage(texture.Width(), texture.Height(), m_samples);
         MakeFramebuffers(target);
         return target;
     }

@@ -111,19 +111,12 @@ namespace engine::detail
             Vector4 Tint;
             Vector4 Params;
         };
-        struct Target
+        struct Target : TargetStorage
         {
             uint32_t Framebuffer = 0;
-            uint32_t Color = 0;
-            uint32_t Depth = 0;
             // The multisampled twin that is drawn into, and whether it holds a newer picture.
             uint32_t MsFramebuffer = 0;
-            uint32_t MsColor = 0;
-            uint32_t MsDepth = 0;
-            int Samples = 1;
             bool Dirty = false;
-            int Width = 0;
-            int Height = 0;
         };
         /// A model's corners on the GPU, made on its first drawing.
         struct ModelBuffers
@@ -163,7 +156,6 @@ namespace engine::detail
         /// Makes a mesh program current with the frame's camera, light, shadow and fog.
         void UseMeshProgram(uint32_t program, const CameraFrame& frame);
         void MakeMultisampled(Target& target);
-        static void TakeStorage(Target& target, const TargetStorage& storage);
         /// The framebuffers over a target's storage, cleared to transparent black.
         static void MakeFramebuffers(Target& target);
         void FreeTarget(Target& target);
