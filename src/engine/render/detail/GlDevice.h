@@ -111,6 +111,14 @@ namespace engine::detail
             Vector4 Tint;
             Vector4 Params;
         };
+        /// Consecutive overlay quads drawn by one program: shapes (0), or glyphs of the body (3) or
+        /// the display (4) atlas.
+        struct OverlayRun
+        {
+            int First = 0;
+            int Count = 0;
+            int Kind = 0;
+        };
         struct Target : TargetStorage
         {
             uint32_t Framebuffer = 0;
@@ -129,6 +137,27 @@ namespace engine::detail
             uint32_t IndexType = 0;
             std::weak_ptr<Model> Owner;
         };
+        /// One instanced draw of the opaque pass: a run of one primitive kind's instances of one
+        /// pattern, of one model's copies, or one skinned body; `Distance` from the eye to its
+        /// nearest instance.
+        struct OpaqueRun
+        {
+            enum class Source
+            {
+                Primitive,
+                Rigid,
+                Skinned
+            };
+            float Distance = 0.0f;
+            Source From = Source::Primitive;
+            /// The primitive kind (`PrimitiveType`).
+            int Kind = 0;
+            int Pattern = 0;
+            /// The first instance: in the instance buffer for a primitive, in `CameraFrame::Rigid`
+            /// for a model, in `CameraFrame::Skinned` for a body.
+            size_t First = 0;
+            size_t Count = 0;
+        };
         struct MeshBuffers
         {
             uint32_t Vao = 0;
@@ -142,12 +171,13 @@ namespace engine::detail
         void DrawTransparentMeshes(const CameraFrame& frame, RenderStats& stats);
         void DrawSky(const CameraFrame& frame, RenderStats& stats);
         void DrawShadowMap(const CameraFrame& frame, RenderStats& stats);
-        /// Opaque primitives, one instanced draw per kind (`shadowCasters`: only the casters).
-        void DrawOpaqueKinds(const CameraFrame& frame, bool shadowCasters, RenderStats& stats);
-        /// Opaque rigid models, one instanced draw per model.
-        void DrawRigid(const CameraFrame& frame, bool shadowCasters, RenderStats& stats);
-        /// Skinned bodies of one kind (opaque or transparent) from the skinned buffers.
-        void DrawSkinned(const CameraFrame& frame, bool transparent, bool shadowCasters, RenderStats& stats);
+        /// Fills `m_opaqueRuns` with the opaque draws of `frame` (`shadowCasters`: only the casters).
+        void CollectOpaqueRuns(const CameraFrame& frame, bool shadowCasters);
+        /// Draws one run; `joints` is the current skinned program's joint array (-1: not looked up).
+        void DrawOpaqueRun(const CameraFrame& frame, const OpaqueRun& run, bool shadowCasters, int& joints,
+                           RenderStats& stats);
+        /// Draws skinned body `index` of `frame.Skinned` from the skinned buffers.
+        void DrawSkinnedBody(const CameraFrame& frame, size_t index, bool shadowCasters, int& joints, RenderStats& stats);
         void UploadSkinned(const CameraFrame& frame);
         ModelBuffers& BuffersFor(const std::shared_ptr<Model>& model);
         /// Makes the program of `pattern` current (with the frame's state) unless it already is;
@@ -200,7 +230,8 @@ namespace engine::detail
         int m_boundHeight = 0;
         uint32_t m_skyProgram = 0;
         uint32_t m_particleProgram = 0;
-        uint32_t m_overlayProgram = 0;
+        uint32_t m_overlayShapeProgram = 0;
+        uint32_t m_overlayGlyphProgram = 0;
         MeshBuffers m_meshes[c_PrimitiveTypeCount];
         uint32_t m_instanceBuffer = 0;
         size_t m_instanceCapacity = 0;
@@ -217,8 +248,10 @@ namespace engine::detail
         uint32_t m_displayAtlasTexture = 0;
         FontAtlas m_displayFont;
         std::vector<OverlayVertex> m_overlayVertices;
+        std::vector<OverlayRun> m_overlayRuns;
         std::vector<GlyphQuad> m_glyphScratch;
         std::vector<MeshInstance> m_transparentScratch;
+        std::vector<OpaqueRun> m_opaqueRuns;
         std::map<uint64_t, Target> m_targets;
         std::map<const Model*, ModelBuffers> m_models;
         bool m_initialized = false;
