@@ -105,9 +105,10 @@ def build_swirl():
 # ---- Decor islands --------------------------------------------------------------------------
 
 def build_island_rock():
-    """The island's body: a rugged cone hanging down from its flat top to a point."""
-    profile = [(0.0, -0.5), (0.1, -0.38), (0.24, -0.2), (0.36, 0.02), (0.45, 0.25), (0.5, 0.45), (0.47, 0.5),
-               (0.0, 0.5)]
+    """The island's body: a rugged cone hanging down from its top to a point. It is open at the
+    top: whatever it carries (an island's grassy top, a zone's ground) covers that, and a lid there
+    would only be drawn to be hidden."""
+    profile = [(0.0, -0.5), (0.1, -0.38), (0.24, -0.2), (0.36, 0.02), (0.45, 0.25), (0.5, 0.45), (0.47, 0.5)]
     def rugged(i, j):
         if j in (0, len(profile) - 1):
             return 1.0

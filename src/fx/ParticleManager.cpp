@@ -198,6 +198,10 @@ namespace Vexa::FX::Particles
                 m_spawned.push_back({prefab, copy});
             }
         }
+        // A copy in play hangs under the manager (or under what it follows), and its peak is noted
+        // once for each template.
+        GetTransform().ReserveChildren(GetTransform().GetChildCount() + static_cast<int>(m_spawned.size()));
+        m_peaks.reserve(m_particlesList.size());
     }
 
     void ParticleManager::OnDestroy()

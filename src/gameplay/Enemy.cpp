@@ -115,6 +115,11 @@ void Enemy::Setup(Zone* _zone)
     m_currentHealth = m_health.value();
     m_currentSpeed = m_speed.value();
     UpdateSkin();
+    // The effects of the spells ride on the hips (the lift's whirlwind, the fire's trail, the
+    // ice's frost): room for them among its children.
+    constexpr int c_EffectsOnTheHips = 3;
+    if (engine::Transform* hips = m_hips.Get())
+        hips->ReserveChildren(hips->GetChildCount() + c_EffectsOnTheHips);
     // The agent is made now, with the level, and switched on when the enemy sets out: the same
     // agent as one added then, without making it in play.
     m_preparedAgent = nullptr;

@@ -12,10 +12,12 @@
 #include "engine/physics/LayerMask.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/SkyMaterial.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
+#include "engine/timescale/TimeScaleService.h"
 #include "gameplay/Level.h"
 #include "gameplay/Player.h"
 #include "gameplay/Zone.h"
@@ -120,9 +122,23 @@ void LevelManager::SetupLevel()
     navigation.ReserveLinks(static_cast<int>(m_zones.size()));
     BakeNavMesh();
     engine::Physics::ReserveForPlay();
+    // An enemy runs a few routines at once (its hit, its flash, its lift), and the level a few of
+    // its own.
+    constexpr int c_RoutinesPerEnemy = 4;
+    constexpr int c_LevelRoutines = 32;
+    engine::Engine& loop = engine::Engine::Get();
+    loop.GetRoutines().Reserve(c_LevelRoutines + c_RoutinesPerEnemy * walkers);
+    // Delayed calls likewise (a thrown spell's return to the pool among them); and the service
+    // that slows time on a kill, made now rather than at the first one.
+    constexpr int c_InvokesPerWalker = 2;
+    loop.ReserveInvokes(c_LevelRoutines + c_InvokesPerWalker * walkers);
+    loop.GetSystem<engine::TimeScaleService>();
     // Each enemy strikes, burns, lifts or breaks apart with an effect of its own, some at once.
     if (auto* particles = Vexa::FX::Particles::ParticleManager::Instance())
         particles->Warm(walkers - 1);
+    // Drawing's lists, for the level and its effects made above.
+    if (auto* render = loop.FindSystem<engine::RenderSystem>())
+        render->ReserveForPlay();
     OnLevelBuilt.Invoke();
 }
 

@@ -30,7 +30,12 @@ void Obstacle::Awake()
     // prop in play.
     m_rigidbodies.clear();
     for (engine::Rigidbody* body : GetComponentsInChildren<engine::Rigidbody>(false))
+    {
         m_rigidbodies.emplace_back(body);
+        // Room for the whirlwind that rides a lifted body.
+        engine::Transform& t = body->GetTransform();
+        t.ReserveChildren(t.GetChildCount() + 1);
+    }
     if (m_shouldRotate)
         GetTransform().SetLocalRotation(engine::math::Euler(0.0f, static_cast<float>(engine::Random::Range(0, 360)), 0.0f));
     SetKinematic();

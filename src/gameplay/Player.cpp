@@ -17,8 +17,10 @@
 #include "engine/scene/Transform.h"
 #include "engine/time/Time.h"
 #include "engine/tween/Tweens.h"
+#include "engine/vcam/CameraBrain.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/UIInput.h"
+#include "fx/CameraManager.h"
 #include "gameplay/Bullet.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/Level.h"
@@ -137,8 +139,9 @@ void Player::CheckEnemiesInside()
 void Player::LateUpdate()
 {
     // The menu, success and failure cameras look at the player from outside: a hand floating in
-    // front of them would hide the play (and the screens' buttons).
-    if (const bool show = InState("game"); show != m_handShown)
+    // front of them would hide the play (and the screens' buttons). Coming into play, the hand
+    // waits for the view to reach the eye.
+    if (const bool show = InState("game") && ViewSettled(); show != m_handShown)
         ShowHand(show);
     // Whatever the agent turned while walking, the view looks down the level.
     GetTransform().SetRotation(engine::math::LookRotation(engine::math::c_Forward, engine::math::c_Up));
@@ -152,6 +155,17 @@ void Player::OnTriggerEnter(engine::Collider& other)
     // A knocked-down enemy lying against the player is no threat; only one standing is.
     if (enemy && enemy->CurrentHealth() > 0 && enemy->IsHarmful())
         States()->ChangeState("failed");
+}
+
+bool Player::ViewSettled()
+{
+    // The state's switch picks its camera at once; the brain takes it up at the next camera
+    // update and then blends to it.
+    const auto* cameras = Vexa::FX::CameraManager::Instance();
+    const engine::CameraBrain* brain = cameras ? cameras->GetBrain() : nullptr;
+    if (!brain || !cameras->UsesVirtualCameras() || !cameras->GetCurrentCamera())
+        return true;
+    return brain->ActiveVirtualCamera() == cameras->GetCurrentCamera() && !brain->IsBlending();
 }
 
 void Player::ShowHand(bool _show)
@@ -180,6 +194,12 @@ void Player::Setup()
             agent->ResetPath();
         agent->SetEnabled(false);
     }
+    // Room for every copy the pool holds, each listed the first time it comes to the hand, and
+    // flown from under the level's root.
+    const size_t copies = engine::Engine::Get().GetScene().FindObjectsOfType<Bullet>(true).size();
+    m_bullets.reserve(copies);
+    engine::Transform& root = GetTransform().Root();
+    root.ReserveChildren(root.GetChildCount() + static_cast<int>(copies));
     SetNewBullet();
 }
 

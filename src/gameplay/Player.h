@@ -77,7 +77,8 @@ public:
     /// True while a jump across a link is under way.
     bool IsJumping() const { return m_isJumping; }
     /// The first-person hand (and the spell in it) is drawn: only in "game", the one state whose
-    /// camera looks from the player's eye.
+    /// camera looks from the player's eye, and once the view has come to that camera (during the
+    /// blend from the menu's, the hand would float in mid-screen).
     bool IsHandShown() const { return m_handShown; }
 
     template <class B>
@@ -89,6 +90,9 @@ public:
 private:
     /// Turns the renderers of the hand and what it holds on or off.
     void ShowHand(bool _show);
+    /// True unless a camera brain is still on its way to the camera of the present state, or
+    /// has yet to start there.
+    static bool ViewSettled();
 
     engine::Ref<engine::NavMeshAgent> m_navMeshAgent;
     engine::Ray m_ray;

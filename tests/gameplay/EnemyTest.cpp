@@ -416,6 +416,8 @@ TEST_F(EnemyTest, StoneSpellKillsKnocksDownThenFreezesTheBodyInStone)
     enemy.Petrify(false);
 
     EXPECT_EQ(MaterialOf(enemy), Material("petrify").get());
+    // Looked for at once: frost lives for less than a second.
+    EXPECT_TRUE(Effects("frost").empty()) << "stone is not ice";
     EXPECT_TRUE(AllKinematic(enemy));
     const Vector3 chest = Part(enemy, "Chest")->GetTransform().GetPosition();
     GameSeconds(1.0);
@@ -441,6 +443,10 @@ TEST_F(EnemyTest, IceSpellFreezesThenShattersHalfASecondOfGameTimeLater)
     enemy.Petrify(true);
     EXPECT_EQ(MaterialOf(enemy), Material("freeze").get());
     EXPECT_TRUE(AllKinematic(enemy));
+    // Frost on the frozen body, moving with it, until it shatters.
+    const std::vector<engine::ParticleSystem*> frost = Effects("frost");
+    ASSERT_EQ(frost.size(), 1u);
+    EXPECT_EQ(frost[0]->GetTransform().GetParent(), &Part(enemy, "Hips")->GetTransform());
 
     GameSeconds(0.45);
     EXPECT_TRUE(Body(enemy)->IsEnabled());

@@ -4,6 +4,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "gameplay/Obstacle.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace gameplaytest;
@@ -172,6 +173,12 @@ TEST_F(ObstacleTest, IceFreezesALiftedBodyInMidAirAndShattersItHalfASecondLaterL
     const engine::Vector3 frozenAt = m_a->GetTransform().GetPosition();
     EXPECT_TRUE(m_a->IsKinematic());
     EXPECT_EQ(MaterialOf(*m_a), MaterialAsset("materials/freeze"));
+    // Frost on the frozen body alone, which goes with it.
+    EXPECT_EQ(Effects("frost"), 1);
+    const auto& onBody = m_a->GetTransform().Children();
+    EXPECT_EQ(std::count_if(onBody.begin(), onBody.end(),
+                            [](const engine::Transform* t) { return t->GetGameObject().GetName() == "frost"; }),
+              1);
     engine::Ref<engine::Rigidbody> a = m_a;
     Seconds(0.46f);
     ASSERT_TRUE(a);
@@ -217,6 +224,7 @@ TEST_F(ObstacleTest, LaterHitFreesABodyFrozenByStoneWhichKeepsItsStoneMaterial)
     Build(true);
     m_obstacle->Hit(m_a);
     m_obstacle->Petrify(false);
+    EXPECT_EQ(Effects("frost"), 0) << "stone is not ice";
     Seconds(0.5f);
     EXPECT_TRUE(m_a->IsKinematic());
     const float frozenHeight = m_a->GetTransform().GetPosition().y;

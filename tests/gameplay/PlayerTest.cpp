@@ -10,6 +10,9 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
+#include "engine/vcam/CameraBrain.h"
+#include "engine/vcam/VirtualCamera.h"
+#include "fx/CameraManager.h"
 #include "gameplay/Level.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/Player.h"
@@ -333,6 +336,43 @@ TEST_P(PlayerOutsideGame, TheHandAndTheSpellInItAreHiddenOutsideGameAndShownAgai
 }
 
 INSTANTIATE_TEST_SUITE_P(States, PlayerOutsideGame, ::testing::Values("menu", "success", "failed"));
+
+TEST_F(PlayerTest, TheHandComesIntoViewOnlyOnceTheViewHasReachedTheEye)
+{
+    Build();
+    // The main scene's set-up in small: a brain on the main camera blends over half a second to
+    // the camera linked to each state, one looking from outside for the menu, one at the eye.
+    engine::Camera* main = engine::Camera::Main();
+    ASSERT_NE(main, nullptr);
+    main->GetGameObject().AddComponent<engine::CameraBrain>()->SetBlendTime(0.5f);
+    engine::GameObject* go = GetScene().CreateGameObject("CameraManager");
+    go->SetActive(false);
+    auto* manager = go->AddComponent<Vexa::FX::CameraManager>();
+    engine::GameObject* root = GetScene().CreateGameObject("VirtualCameras", &go->GetTransform());
+    GetScene().CreateGameObject("Outside", &root->GetTransform())->AddComponent<engine::VirtualCamera>();
+    GetScene().CreateGameObject("Eye", &root->GetTransform())->AddComponent<engine::VirtualCamera>();
+    ASSERT_EQ(coretest::SetFields(*manager, R"({"m_virtualCameras": {"path": "VirtualCameras"}, "m_autolinkedCameras": [
+        {"StateId": "menu", "VirtualCamera": {"path": "VirtualCameras/Outside"}},
+        {"StateId": "game", "VirtualCamera": {"path": "VirtualCameras/Eye"}}]})"), "");
+    go->SetActive(true);
+    m_states->ChangeState("menu");
+    Frames(60);
+    ASSERT_FALSE(m_player->IsHandShown());
+
+    m_states->ChangeState("game");
+    // Not even for the frame of the switch, when the brain still shows the menu's camera.
+    for (int frame = 0; frame < 27; ++frame)
+    {
+        Frames(1);
+        ASSERT_FALSE(m_player->IsHandShown()) << "frame " << frame << " of the blend";
+    }
+    Frames(6);
+    EXPECT_TRUE(m_player->IsHandShown());
+    // Leaving play hides it at once, blend or none.
+    m_states->ChangeState("failed");
+    Frames(1);
+    EXPECT_FALSE(m_player->IsHandShown());
+}
 
 TEST_F(PlayerTest, PressThatTheUiTookDoesNotThrow)
 {

@@ -7,10 +7,15 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 
+#include <algorithm>
+
 namespace engine
 {
     namespace
     {
+        /// What an overlap query found, before it is turned into the caller's colliders.
+        thread_local std::vector<OverlapHit> s_overlapHits;
+
         PhysicsWorld& QueryWorld()
         {
             PhysicsSystem& system = PhysicsSystem::Get();
@@ -69,9 +74,8 @@ namespace engine
         QueryTriggerInteraction triggers)
     {
         results.clear();
-        static thread_local std::vector<OverlapHit> s_hits;
-        QueryWorld().OverlapSphere(center, radius, s_hits, mask, triggers);
-        for (const OverlapHit& hit : s_hits)
+        QueryWorld().OverlapSphere(center, radius, s_overlapHits, mask, triggers);
+        for (const OverlapHit& hit : s_overlapHits)
             if (auto* collider = static_cast<Collider*>(hit.ColliderUserData))
                 results.push_back(collider);
         return static_cast<int>(results.size());
@@ -103,6 +107,10 @@ namespace engine
         PhysicsWorld& world = system.GetWorld();
         // Bodies switched off for now (pooled copies waiting to be thrown) join the world later.
         const int all = static_cast<int>(Engine::Get().GetScene().FindObjectsOfType<Rigidbody>(true).size());
-        world.Reserve(all - system.RigidbodyCount());
+        const int more = std::max(all - system.RigidbodyCount(), 0);
+        world.Reserve(more);
+        system.ReserveForPlay(more);
+        // An overlap may find every collider of the level, a body to come with a collider or two.
+        s_overlapHits.reserve(static_cast<size_t>(system.ColliderCount() + 2 * more));
     }
 }

@@ -86,6 +86,24 @@ namespace engine
         DeliverTriggers();
     }
 
+    void PhysicsSystem::ReserveForPlay(int moreBodies)
+    {
+        const size_t bodies = m_rigidbodies.size() + static_cast<size_t>(std::max(moreBodies, 0));
+        const size_t colliders = m_colliders.size() + 2 * static_cast<size_t>(std::max(moreBodies, 0));
+        m_rigidbodies.reserve(bodies);
+        m_colliders.reserve(colliders);
+        m_staticColliders.reserve(colliders);
+        m_trackedBySlot.reserve(bodies + colliders);
+        m_moved.reserve(bodies);
+        m_movedScratch.reserve(bodies);
+        // A step's trigger events: each body entering or leaving a trigger or two; each trigger's
+        // object and body have a few behaviours to tell.
+        constexpr size_t c_EventsPerBody = 4;
+        constexpr size_t c_Receivers = 16;
+        m_triggerCalls.reserve(c_EventsPerBody * bodies);
+        m_receivers.reserve(c_Receivers);
+    }
+
     // ---- Registration ----------------------------------------------------------------------
 
     void PhysicsSystem::Add(Rigidbody& body)

@@ -54,6 +54,9 @@ namespace engine
         void SyncForQueries();
         /// One fixed step; the engine's physics stage calls it.
         void Step();
+        /// Room in the step's own lists for `moreBodies` bodies and twice as many colliders to come
+        /// besides those there now, so that a step allocates nothing.
+        void ReserveForPlay(int moreBodies);
 
         /// Components in the world (built or pending).
         int RigidbodyCount() const { return static_cast<int>(m_rigidbodies.size()); }

@@ -1,5 +1,7 @@
 #include "engine/render/RenderSystem.h"
 
+#include "engine/fx/ParticleSystem.h"
+#include "engine/fx/TextLabel.h"
 #include "engine/log/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -660,6 +662,40 @@ namespace engine
     void RenderSystem::RemoveCamera(Camera& camera)
     {
         Impl::RemoveRef(m_impl->Cameras, camera);
+    }
+
+    void RenderSystem::ReserveForPlay()
+    {
+        const Scene& scene = Engine::Get().GetScene();
+        const size_t renderers = scene.FindObjectsOfType<MeshRenderer>(true).size();
+        size_t skinned = 0;
+        size_t parts = 0;
+        for (const SkinnedMeshRenderer* r : scene.FindObjectsOfType<SkinnedMeshRenderer>(true))
+        {
+            ++skinned;
+            parts += static_cast<size_t>(std::max(r->PartCount(), 1));
+        }
+        size_t particles = 0;
+        for (const ParticleSystem* system : scene.FindObjectsOfType<ParticleSystem>(true))
+            particles += static_cast<size_t>(std::max(system->Main().MaxParticles, 0));
+        const size_t labels = scene.FindObjectsOfType<TextLabel>(true).size();
+
+        Impl& impl = *m_impl;
+        impl.Renderers.reserve(renderers);
+        impl.SkinnedRenderers.reserve(skinned);
+        detail::CameraFrame& frame = impl.Frame;
+        for (auto& list : frame.Opaque)
+            list.reserve(renderers + parts);
+        frame.OpaqueScratch.reserve(renderers + parts);
+        frame.Rigid.reserve(parts);
+        frame.RigidScratch.reserve(parts);
+        frame.Transparent.reserve(renderers + parts);
+        frame.TransparentScratch.reserve(renderers + parts);
+        frame.Skinned.reserve(skinned);
+        frame.SkinJoints.reserve(skinned * static_cast<size_t>(detail::c_MaxJoints));
+        frame.Particles.reserve(particles);
+        frame.ParticleScratch.reserve(particles);
+        frame.Texts.reserve(labels);
     }
 
     void RenderSystem::AddLight(Light& light)

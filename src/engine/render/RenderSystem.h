@@ -87,6 +87,10 @@ namespace engine
         int AddTextSource(std::function<void(std::vector<WorldText>&)> source);
         void RemoveSource(int id);
 
+        /// Room for every renderer, particle and label of the scene, those switched off for now
+        /// included, in the lists drawing fills each frame, so that drawing allocates nothing.
+        void ReserveForPlay();
+
         // Registration by the components while they are active and enabled.
         void AddCamera(Camera& camera);
         void RemoveCamera(Camera& camera);

@@ -137,6 +137,12 @@ namespace engine
 
     // ---- Delayed calls ---------------------------------------------------------------------
 
+    void Engine::ReserveInvokes(int count)
+    {
+        if (count > 0)
+            m_invokes.reserve(static_cast<size_t>(count));
+    }
+
     void Engine::AddInvoke(Behaviour* owner, std::string_view name, float delay, float rate, bool repeating,
                            std::function<void()> fn)
     {

@@ -97,6 +97,8 @@ namespace engine
         bool QuitRequested() const { return m_quitRequested; }
 
         // Delayed calls (reached through Behaviour::Invoke).
+        /// Room for `count` delayed calls waiting at once.
+        void ReserveInvokes(int count);
         void AddInvoke(Behaviour* owner, std::string_view name, float delay, float rate, bool repeating,
                        std::function<void()> fn);
         void CancelInvoke(const Behaviour* owner, std::string_view name, bool all);

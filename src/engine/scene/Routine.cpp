@@ -3,6 +3,7 @@
 #include "engine/scene/Behaviour.h"
 #include "engine/time/Time.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -51,6 +52,24 @@ namespace engine
             return;
         }
         ::operator delete(ptr);
+    }
+
+    void RoutineFrameAllocator::Warm(int frames)
+    {
+        constexpr std::size_t c_SmallClasses = 512 / c_SizeClass;
+        for (std::size_t cls = 1; cls < c_ClassCount; ++cls)
+        {
+            const int wanted = cls <= c_SmallClasses ? frames : std::max(frames / 4, 2);
+            int ready = 0;
+            for (const FreeNode* node = s_freeLists[cls]; node && ready < wanted; node = node->Next)
+                ++ready;
+            for (; ready < wanted; ++ready)
+            {
+                auto* node = static_cast<FreeNode*>(::operator new(cls * c_SizeClass));
+                node->Next = s_freeLists[cls];
+                s_freeLists[cls] = node;
+            }
+        }
     }
 
     // ---- Awaiters --------------------------------------------------------------------------
@@ -128,11 +147,38 @@ namespace engine
     {
         std::vector<Entry> Entries;
         std::vector<int> FreeSlots;
+        // Slots handed out so far, the length the table would have without room made ahead: a
+        // frame's pass looks at these only, as it would at the table's entries.
+        int Used = 0;
     };
 
     RoutineScheduler::RoutineScheduler() : m_impl(new Impl)
     {
         s_current = this;
+    }
+
+    void RoutineScheduler::Reserve(int routines, std::size_t nameRoom)
+    {
+        std::vector<Entry>& entries = m_impl->Entries;
+        std::vector<int>& freeSlots = m_impl->FreeSlots;
+        const int have = static_cast<int>(entries.size());
+        // Their frames too: a routine is a coroutine whose frame comes from the recycled ones.
+        RoutineFrameAllocator::Warm(routines);
+        if (routines <= have)
+            return;
+        entries.reserve(static_cast<size_t>(routines));
+        freeSlots.reserve(static_cast<size_t>(routines));
+        for (Entry& entry : entries)
+            entry.Name.reserve(nameRoom);
+        // The new slots go under the free ones, lowest on top: they are taken only where a new
+        // slot would have been appended, and in the order appending would have given.
+        std::vector<int> made;
+        for (int index = routines - 1; index >= have; --index)
+            made.push_back(index);
+        freeSlots.insert(freeSlots.begin(), made.begin(), made.end());
+        entries.resize(static_cast<size_t>(routines));
+        for (int index = have; index < routines; ++index)
+            entries[static_cast<size_t>(index)].Name.reserve(nameRoom);
     }
 
     RoutineScheduler::~RoutineScheduler()
@@ -166,6 +212,7 @@ namespace engine
             index = static_cast<int>(m_impl->Entries.size());
             m_impl->Entries.emplace_back();
         }
+        m_impl->Used = std::max(m_impl->Used, index + 1);
         Entry& e = m_impl->Entries[index];
         e.Owner = owner;
         e.Name.assign(name);
@@ -264,7 +311,7 @@ namespace engine
         s_current = this;
         // Small tolerance so that 30 frames of 1/60 s count as half a second.
         constexpr double c_Epsilon = 1e-6;
-        const int count = static_cast<int>(m_impl->Entries.size());
+        const int count = m_impl->Used;
         for (int i = 0; i < count; ++i)
         {
             Entry& e = m_impl->Entries[i];
@@ -287,7 +334,7 @@ namespace engine
     void RoutineScheduler::RunEndOfFrame()
     {
         s_current = this;
-        const int count = static_cast<int>(m_impl->Entries.size());
+        const int count = m_impl->Used;
         for (int i = 0; i < count; ++i)
         {
             Entry& e = m_impl->Entries[i];

@@ -29,6 +29,9 @@ namespace engine
     public:
         static void* Allocate(std::size_t size);
         static void Free(void* ptr, std::size_t size);
+        /// Makes `frames` frames of each size up to 512 bytes ready to be handed out, and a quarter
+        /// as many (at least two) of each larger size that is recycled.
+        static void Warm(int frames);
     };
 
     /// A timed routine: a C++20 coroutine that waits with `co_await WaitSeconds{t}`,
@@ -141,6 +144,10 @@ namespace engine
         /// Registers and runs a routine up to its first wait. Returns the entry index, or -1 when it
         /// finished at once.
         int Start(Behaviour* owner, std::string_view name, Routine routine);
+        /// Room for `routines` routines running at once, their frames and names of up to `nameRoom`
+        /// characters included, so that starting them allocates nothing. The routines run in the same order
+        /// as they would without it.
+        void Reserve(int routines, std::size_t nameRoom = 48);
         /// Stops every routine of `owner` started under `name`.
         void Stop(const Behaviour* owner, std::string_view name);
         /// Stops every routine of `owner`.

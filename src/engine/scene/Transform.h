@@ -3,6 +3,7 @@
 #include "engine/math/Math.h"
 #include "engine/scene/Component.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,8 @@ namespace engine
         int GetChildCount() const { return static_cast<int>(m_children.size()); }
         Transform* GetChild(int index) const { return m_children[static_cast<size_t>(index)]; }
         const std::vector<Transform*>& Children() const { return m_children; }
+        /// Room for this many children, so that parenting that many allocates nothing.
+        void ReserveChildren(int count) { m_children.reserve(static_cast<size_t>(std::max(count, 0))); }
         int GetSiblingIndex() const;
         void SetSiblingIndex(int index);
         void SetAsLastSibling();

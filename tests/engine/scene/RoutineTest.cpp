@@ -41,6 +41,32 @@ namespace
         Journal().push_back("parent:end");
     }
 
+    engine::Routine EveryFrame(const char* tag)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            co_await engine::NextFrame{};
+            Journal().push_back(std::string(tag) + ":" + std::to_string(i));
+        }
+    }
+
+    engine::Routine AtEndsOfFrames(const char* tag)
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            co_await engine::EndOfFrame{};
+            Journal().push_back(std::string(tag) + ":" + std::to_string(i));
+        }
+    }
+
+    /// At the end of the next frame, starts another routine that also waits for ends of frames.
+    engine::Routine StartsLate(LifecycleProbe* owner)
+    {
+        co_await engine::EndOfFrame{};
+        Journal().push_back("starter:end");
+        owner->StartRoutine("Late", AtEndsOfFrames("late"));
+    }
+
     class Routines : public scenetest::SceneTest
     {
     protected:
@@ -169,3 +195,34 @@ TEST_F(Routines, AtTimeScaleZeroGameTimeWaitsStandWhileRealTimeWaitsGoOn)
     m_engine.RunFrames(6);
     EXPECT_EQ(TakeRoutineCalls(), (Calls{"game:after"}));
 }
+
+// Room made ahead must not change which routine runs when: the same journal with none, with less
+// room than the routines take, and with plenty.
+class RoutinesWithRoom : public Routines, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(RoutinesWithRoom, KeepTheOrderTheyRunIn)
+{
+    m_engine.GetRoutines().Reserve(GetParam());
+    m_owner->StartRoutine("A", EveryFrame("a"));
+    m_owner->StartRoutine("B", EveryFrame("b"));
+    m_owner->StartRoutine("C", EveryFrame("c"));
+    // B's slot comes free and is the next taken; E takes a slot of its own after C's.
+    m_owner->StopRoutine("B");
+    m_owner->StartRoutine("D", EveryFrame("d"));
+    m_owner->StartRoutine("E", EveryFrame("e"));
+    m_owner->StartRoutine("Starter", StartsLate(m_owner));
+    TakeJournal();
+
+    Frame();
+    EXPECT_EQ(TakeRoutineCalls(), (Calls{"a:0", "d:0", "c:0", "e:0", "starter:end"}));
+    // A routine started at the end of a frame waits for the end of the next.
+    Frame();
+    EXPECT_EQ(TakeRoutineCalls(), (Calls{"a:1", "d:1", "c:1", "e:1", "late:0"}));
+    Frame();
+    EXPECT_EQ(TakeRoutineCalls(), (Calls{"a:2", "d:2", "c:2", "e:2", "late:1"}));
+    EXPECT_EQ(m_engine.GetRoutines().RunningCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Room, RoutinesWithRoom, testing::Values(0, 2, 64));
