@@ -3,7 +3,8 @@
 // Heap allocations, frame by frame: the program's own `autoplay` plays whole
 // levels headless through the real input paths (the menu's button, presses on the enemies, the
 // success and failure screens), with the UI, the cameras, the particles, the transparent objects
-// and the physics all running. Only the game's frame is counted, not the bot's own work between
+// and the physics all running; the bot wins, loses, or does either at random (losses bring the
+// failure screen and retries). Only the game's frame is counted, not the bot's own work between
 // frames. The frame that assembles a level (the one that enters "menu") may allocate; every other
 // frame should not. Set SPELLSLING_ALLOC_TRACE=1 to print the call stack of each allocation in
 // those other frames.
@@ -404,6 +405,10 @@ namespace
 
     void BM_GameFramesLosing(benchmark::State& state) { PlayLevels(state, "lose"); }
     BENCHMARK(BM_GameFramesLosing)->Args({3, 7})->Args({3, 21})->Iterations(1)->Unit(benchmark::kMillisecond);
+
+    // Wins, losses and retries mixed.
+    void BM_GameFramesRandom(benchmark::State& state) { PlayLevels(state, "random"); }
+    BENCHMARK(BM_GameFramesRandom)->Args({5, 7})->Args({5, 21})->Args({5, 99})->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK_MAIN();

@@ -19,6 +19,9 @@ namespace Torvel::Analytics::Facebook
     FacebookAnalyticsEngine::FacebookAnalyticsEngine(bool trackActivateApp, const AnalyticsConfig& config)
         : _shouldTrackActivateApp(trackActivateApp), m_client(config.DataFolder)
     {
+        // The most an event here has: success, world, level, sublevel and score.
+        constexpr size_t c_MostParameters = 5;
+        m_parameters.reserve(c_MostParameters);
     }
 
     void FacebookAnalyticsEngine::Setup(Consent consent, InitializationCallback onInitializationComplete)
@@ -75,7 +78,8 @@ namespace Torvel::Analytics::Facebook
     {
         if (!_userConsent)
             return;
-        engine::AppEventParameters parameters;
+        engine::AppEventParameters& parameters = m_parameters;
+        parameters.clear();
         AddWhenGiven(parameters, "world", world);
         AddWhenGiven(parameters, "fb_level", level);
         AddWhenGiven(parameters, "sublevel", sublevel);
@@ -88,7 +92,8 @@ namespace Torvel::Analytics::Facebook
         if (!_userConsent)
             return;
         // Won and lost levels are the same event, told apart by "fb_success".
-        engine::AppEventParameters parameters;
+        engine::AppEventParameters& parameters = m_parameters;
+        parameters.clear();
         parameters.emplace_back("fb_success", success);
         AddWhenGiven(parameters, "world", world);
         AddWhenGiven(parameters, "fb_level", level);

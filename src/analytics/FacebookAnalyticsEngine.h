@@ -34,5 +34,7 @@ namespace Torvel::Analytics::Facebook
         bool _userConsent = false;
         bool _shouldTrackActivateApp;
         engine::FacebookClient m_client;
+        /// An event's parameters, the list kept from one event to the next.
+        engine::AppEventParameters m_parameters;
     };
 }

@@ -18,7 +18,12 @@ namespace Torvel::Analytics::Firebase
         }
     }
 
-    FirebaseAnalyticsEngine::FirebaseAnalyticsEngine(const AnalyticsConfig& config) : m_client(config.DataFolder) {}
+    FirebaseAnalyticsEngine::FirebaseAnalyticsEngine(const AnalyticsConfig& config) : m_client(config.DataFolder)
+    {
+        // The most an event here has: success, world, level, sublevel and score.
+        constexpr size_t c_MostParameters = 5;
+        m_parameters.reserve(c_MostParameters);
+    }
 
     void FirebaseAnalyticsEngine::Setup(Consent, InitializationCallback onInitializationComplete)
     {
@@ -50,7 +55,8 @@ namespace Torvel::Analytics::Firebase
     {
         if (!_isReadyToUse)
             return;
-        std::vector<engine::FirebaseParameter> parameters;
+        std::vector<engine::FirebaseParameter>& parameters = m_parameters;
+        parameters.clear();
         AddWhenGiven(parameters, "world", world);
         AddWhenGiven(parameters, engine::FirebaseClient::c_ParameterLevelName, level);
         AddWhenGiven(parameters, "sublevel", sublevel);
@@ -62,7 +68,8 @@ namespace Torvel::Analytics::Firebase
     {
         if (!_isReadyToUse)
             return;
-        std::vector<engine::FirebaseParameter> parameters;
+        std::vector<engine::FirebaseParameter>& parameters = m_parameters;
+        parameters.clear();
         parameters.push_back({"success", std::string(success ? "True" : "False")});
         AddWhenGiven(parameters, "world", world);
         AddWhenGiven(parameters, engine::FirebaseClient::c_ParameterLevelName, level);

@@ -34,5 +34,7 @@ namespace Torvel::Analytics::Firebase
         const engine::FirebaseApp* _firebaseApp = nullptr;
         bool _isReadyToUse = false;
         engine::FirebaseClient m_client;
+        /// An event's parameters, the list kept from one event to the next.
+        std::vector<engine::FirebaseParameter> m_parameters;
     };
 }

@@ -136,6 +136,8 @@ void LevelManager::SetupLevel()
     // Each enemy strikes, burns, lifts or breaks apart with an effect of its own, some at once.
     if (auto* particles = Vexa::FX::Particles::ParticleManager::Instance())
         particles->Warm(walkers - 1);
+    // Any object may come out to the top of the hierarchy (a thrown spell taken from the pool).
+    loop.GetScene().ReserveRoots(loop.GetScene().ObjectCount());
     // Drawing's lists, for the level and its effects made above.
     if (auto* render = loop.FindSystem<engine::RenderSystem>())
         render->ReserveForPlay();

@@ -6,6 +6,7 @@
 #include "engine/ui/Label.h"
 #include "fx/SoundManager.h"
 #include "ui/ChildPart.h"
+#include "ui/Written.h"
 #include "ui/LevelProgress.h"
 
 #include <string>
@@ -29,7 +30,9 @@ namespace Vexa::UI
         {
             const int total = LevelProgress::TotalEnemies();
             const int defeated = total - LevelProgress::RemainingEnemies();
-            details->SetText("Enemies defeated: " + std::to_string(defeated) + " of " + std::to_string(total));
+            // Written in place: the label keeps its room from one loss to the next.
+            char text[64];
+            details->SetText(Written(text, "Enemies defeated: %d of %d", defeated, total));
         }
         Vexa::FX::PlaySound("loss");
         if (engine::GameObject* backdrop = m_textBackground.Get())

@@ -37,15 +37,9 @@ namespace Vexa::UI
         {
             hint->Show();
             LevelProgress::UnsubscribeThrow(m_throw);
-            m_throw = LevelProgress::SubscribeThrow([self = engine::Ref<InGameView>(this)] {
-                if (InGameView* view = self.Get())
-                    view->HideTapHint();
-            });
+            m_throw = LevelProgress::SubscribeThrow([this] { HideTapHint(); });
             LevelProgress::UnsubscribeHitWord(m_hitWord);
-            m_hitWord = LevelProgress::SubscribeHitWord([self = engine::Ref<InGameView>(this)] {
-                if (InGameView* view = self.Get())
-                    view->ClearTapHint();
-            });
+            m_hitWord = LevelProgress::SubscribeHitWord([this] { ClearTapHint(); });
         }
         if (m_showUI)
         {
@@ -56,12 +50,10 @@ namespace Vexa::UI
         }
         // One subscription per opening, even when a closing view is opened again.
         LevelProgress::UnsubscribeEnemyDeath(m_enemyDeath);
-        // The death event outlives the scene, and an engine torn down mid-level destroys the view
-        // without its OnDestroy: the handler holds the view by handle, not by pointer.
-        m_enemyDeath = LevelProgress::SubscribeEnemyDeath([self = engine::Ref<InGameView>(this)] {
-            if (InGameView* view = self.Get())
-                view->UpdateLevelGauge();
-        });
+        // The handlers hold the view itself, small enough to be kept without an allocation; the
+        // view takes them off as it goes, and also when an engine torn down mid-level deletes it
+        // without its OnDestroy.
+        m_enemyDeath = LevelProgress::SubscribeEnemyDeath([this] { UpdateLevelGauge(); });
     }
 
     void InGameView::HideTapHint()
@@ -95,7 +87,11 @@ namespace Vexa::UI
         m_enemyDeath = {};
     }
 
-    void InGameView::OnDestroy()
+    InGameView::~InGameView() { Unsubscribe(); }
+
+    void InGameView::OnDestroy() { Unsubscribe(); }
+
+    void InGameView::Unsubscribe()
     {
         LevelProgress::UnsubscribeThrow(m_throw);
         m_throw = {};

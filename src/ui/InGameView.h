@@ -23,6 +23,7 @@ namespace Vexa::UI
     class InGameView : public UIView
     {
     public:
+        ~InGameView() override;
         void Initialize() override;
         void Open(const ViewParameters& parameters) override;
         void Close() override;
@@ -46,6 +47,9 @@ namespace Vexa::UI
         }
 
     private:
+        /// Takes the screen's handlers off the game's events.
+        void Unsubscribe();
+
         /// Whether the level label and the gauge are shown. [Default: true]
         bool m_showUI = true;
         engine::Ref<engine::Label> m_levelText;

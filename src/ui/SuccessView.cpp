@@ -8,6 +8,7 @@
 #include "engine/ui/Label.h"
 #include "fx/SoundManager.h"
 #include "ui/ChildPart.h"
+#include "ui/Written.h"
 
 #include <string>
 
@@ -32,10 +33,12 @@ namespace Vexa::UI
             game->CompleteLevel(true);
         if (save)
         {
+            // Written in place: the labels keep their room from one win to the next.
+            char text[64];
             if (engine::Label* title = m_title.Get())
-                title->SetText("LEVEL " + std::to_string(cleared) + " CLEARED!");
+                title->SetText(Written(text, "LEVEL %d CLEARED!", cleared));
             if (engine::Label* details = m_details.Get())
-                details->SetText("Next up: Level " + std::to_string(save->GetLevel()));
+                details->SetText(Written(text, "Next up: Level %d", save->GetLevel()));
         }
         Vexa::FX::PlaySound("win");
         if (engine::Button* next = m_nextButton.Get())

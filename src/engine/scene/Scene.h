@@ -47,6 +47,9 @@ namespace engine
 
         const std::vector<GameObject*>& Roots() const { return m_roots; }
         size_t ObjectCount() const { return m_objects.size(); }
+        /// Room for `count` objects at the top of the hierarchy, so that taking that many out of
+        /// their parents allocates nothing.
+        void ReserveRoots(size_t count) { m_roots.reserve(count); }
 
         /// First active component of type T, searching roots in order, depth first.
         template <class T>

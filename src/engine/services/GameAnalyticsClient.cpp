@@ -158,6 +158,9 @@ namespace engine
         explicit State(const std::filesystem::path& dataFolder)
             : Channel(dataFolder, c_ServiceId, c_LogTag), Clock(SessionClockPath(dataFolder))
         {
+            // Room for a status and three progression parts of a usual length.
+            constexpr size_t c_EventIdRoom = 96;
+            EventId.reserve(c_EventIdRoom);
         }
 
         ServiceChannel Channel;
@@ -177,6 +180,8 @@ namespace engine
         std::int64_t SessionStart = 0;
         // The annotations every event of the session carries, written once per session.
         std::string Annotations;
+        // A progression event's id, the room kept from one event to the next.
+        std::string EventId;
 
         void BuildAnnotations()
         {
@@ -328,7 +333,8 @@ namespace engine
                                                   std::optional<int> score)
     {
         State& s = *m_state;
-        std::string eventId = StatusName(status);
+        std::string& eventId = s.EventId;
+        eventId.assign(StatusName(status));
         for (std::string_view part : {progression01, progression02, progression03})
         {
             if (!part.empty())

@@ -3,6 +3,7 @@
 #include "engine/ui/Graphic.h"
 
 #include <string>
+#include <string_view>
 
 namespace engine
 {
@@ -39,7 +40,8 @@ namespace engine
         Label() { m_raycastTarget = false; }
 
         const std::string& GetText() const { return m_text; }
-        void SetText(std::string text) { m_text = std::move(text); }
+        /// Copies `text` into the label's own, which keeps its room from one text to the next.
+        void SetText(std::string_view text) { m_text.assign(text); }
         float GetFontSize() const { return m_fontSize; }
         void SetFontSize(float size) { m_fontSize = size; }
         TextAlignment GetAlignment() const { return m_alignment; }
