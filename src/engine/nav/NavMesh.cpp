@@ -236,6 +236,8 @@ namespace engine
             made.emplace(0u, NavLinkRecord{});
             m_impl->SpareLinks.push_back(made.extract(made.begin()));
         }
+        // A link change rebuilds the tiles of its ends, each with every link that touches it.
+        m_impl->ReserveRebuild(m_impl->LinkTiles.capacity(), m_impl->Links.size() + want);
     }
 
     NavTileCoord NavMesh::TileAt(const glm::vec3& position) const

@@ -19,6 +19,17 @@ namespace engine::detail
 {
     namespace
     {
+        /// A rebuilt tile's new Detour blob, until it takes the old one's place.
+        struct Blob
+        {
+            NavTileCoord Coord;
+            unsigned char* Data = nullptr;
+            int Size = 0;
+        };
+        // What a rebuild lists, kept from one rebuild to the next.
+        thread_local std::vector<Blob> s_blobs;
+        thread_local std::vector<NavTileLink> s_tileLinks;
+
         // Detour's 32-bit polygon references share 22 bits between the tile and the polygon index.
         constexpr int c_TileAndPolyBits = 22;
         constexpr int c_MinPolyBits = 10;
@@ -501,6 +512,14 @@ namespace engine::detail
         return true;
     }
 
+    void NavMeshImpl::ReserveRebuild(std::size_t tiles, std::size_t links)
+    {
+        s_blobs.reserve(tiles);
+        s_tileLinks.reserve(links);
+        LastRebuilt.reserve(tiles);
+        NavTileBuilder::ReserveLinks(links);
+    }
+
     bool NavMeshImpl::RebuildTiles(const std::vector<NavTileCoord>& coords, std::string& error)
     {
         LastRebuilt.clear();
@@ -512,14 +531,6 @@ namespace engine::detail
         NavBakedMesh& baked = *Baked;
 
         // Make every new blob first: a refusal here leaves the mesh as it was.
-        struct Blob
-        {
-            NavTileCoord Coord;
-            unsigned char* Data = nullptr;
-            int Size = 0;
-        };
-        static thread_local std::vector<Blob> s_blobs;
-        static thread_local std::vector<NavTileLink> s_tileLinks;
         std::vector<Blob>& blobs = s_blobs;
         std::vector<NavTileLink>& tileLinks = s_tileLinks;
         blobs.clear();

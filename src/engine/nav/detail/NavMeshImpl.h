@@ -103,6 +103,9 @@ namespace engine::detail
 
         /// Snaps a link onto the current mesh; false with `error` when an end has no ground near it.
         bool PlaceLink(NavLinkRecord& link, std::string& error) const;
+        /// Room, on the calling thread, for rebuilding `tiles` tiles at once, with up to `links`
+        /// links in a tile.
+        void ReserveRebuild(std::size_t tiles, std::size_t links);
         /// Rebuilds the given tiles from their caches with the links that touch them now.
         bool RebuildTiles(const std::vector<NavTileCoord>& coords, std::string& error);
 

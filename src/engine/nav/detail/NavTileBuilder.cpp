@@ -14,6 +14,18 @@ namespace engine::detail
 {
     namespace
     {
+        /// A tile's links as Detour takes them, kept from one tile to the next.
+        struct LinkArrays
+        {
+            std::vector<float> Verts;
+            std::vector<float> Radii;
+            std::vector<unsigned short> Flags;
+            std::vector<unsigned char> Areas;
+            std::vector<unsigned char> Directions;
+            std::vector<unsigned int> Ids;
+        };
+        thread_local LinkArrays s_links;
+
         struct HeightfieldDeleter
         {
             void operator()(rcHeightfield* field) const { rcFreeHeightField(field); }
@@ -162,6 +174,16 @@ namespace engine::detail
         return true;
     }
 
+    void NavTileBuilder::ReserveLinks(std::size_t links)
+    {
+        s_links.Verts.reserve(6 * links);
+        s_links.Radii.reserve(links);
+        s_links.Flags.reserve(links);
+        s_links.Areas.reserve(links);
+        s_links.Directions.reserve(links);
+        s_links.Ids.reserve(links);
+    }
+
     bool NavTileBuilder::CreateTileData(const NavTileCache& tile, std::span<const NavTileLink> links,
                                         unsigned char*& data, int& size, std::string& error) const
     {
@@ -177,16 +199,6 @@ namespace engine::detail
 
         // Kept per thread from one tile to the next: laying a link in play rebuilds its tiles
         // without allocating once these have grown to the level's links.
-        struct LinkArrays
-        {
-            std::vector<float> Verts;
-            std::vector<float> Radii;
-            std::vector<unsigned short> Flags;
-            std::vector<unsigned char> Areas;
-            std::vector<unsigned char> Directions;
-            std::vector<unsigned int> Ids;
-        };
-        static thread_local LinkArrays s_links;
         std::vector<float>& linkVerts = s_links.Verts;
         std::vector<float>& linkRadii = s_links.Radii;
         std::vector<unsigned short>& linkFlags = s_links.Flags;

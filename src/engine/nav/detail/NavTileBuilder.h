@@ -35,6 +35,10 @@ namespace engine::detail
         bool Voxelise(NavTileCoord coord, const float* tileMin, const float* tileMax, std::span<const float> verts,
                       std::span<const int> tris, NavTileCache& out, std::string& error);
 
+        /// Makes room, on the calling thread, for tiles of up to `links` links, so that making their
+        /// blobs takes no memory of ours from the heap.
+        static void ReserveLinks(std::size_t links);
+
         /// Makes the Detour blob of a cached tile with the given links (those with an end in the
         /// tile). The caller owns `data` and frees it with dtFree.
         bool CreateTileData(const NavTileCache& tile, std::span<const NavTileLink> links, unsigned char*& data,

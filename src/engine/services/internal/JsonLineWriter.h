@@ -2,6 +2,7 @@
 
 // Private to engine_services.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@ namespace engine
     public:
         /// Starts a new value, keeping the buffer's capacity.
         void Clear();
+        /// Room for values of up to `bytes` bytes.
+        void Reserve(std::size_t bytes) { m_text.reserve(bytes); }
 
         void BeginObject();
         void EndObject();

@@ -23,6 +23,10 @@ namespace engine
     {
         if (!dataFolder.empty())
             m_outbox = std::make_unique<OutboxWriter>(FileOf(dataFolder, serviceId, ".jsonl"), m_logTag);
+        // Room for a record with the annotations of a session, so that the first event of one
+        // does not grow the buffer.
+        constexpr std::size_t c_RecordRoom = 2048;
+        m_record.Reserve(c_RecordRoom);
     }
 
     std::string ServiceChannel::Dump(const nlohmann::ordered_json& value)
