@@ -6,12 +6,14 @@
 #include "engine/math/Math.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Reflection.h"
+#include "engine/ui/Rect.h"
 
 #include <string>
 #include <vector>
 
 namespace engine
 {
+    class Camera;
     class TextLabel;
 }
 
@@ -21,10 +23,13 @@ namespace engine
 ///
 /// Seen through the main camera, the word keeps a readable size whatever the distance (its screen
 /// height stays between two shares of the screen's) and stays inside the screen's safe area; a
-/// headshot shows a word and colour of its own.
+/// headshot shows a word and colour of its own. A new word never covers one still showing: it
+/// goes up above it, or, with no room left above, the older word ends at once.
 class HeadshotText : public Vexa::Tools::Pool::Poolable
 {
 public:
+    ~HeadshotText() override;
+
     /// Finds the label on its own object.
     void Awake() override;
 
@@ -38,6 +43,8 @@ public:
 
     /// Keeps the word's size on screen within its range and the word inside the safe area.
     void LateUpdate() override;
+    /// The word has gone back to the pool (or its scene): it no longer takes room on screen.
+    void OnDisable() override;
 
     /// Raised whenever a word pops up, so that what else is on screen can make room for it.
     static inline Vexa::Core::Event<> OnShown;
@@ -64,10 +71,21 @@ public:
     float MaxScreenHeight() const { return m_maxScreenHeight; }
 
 private:
+    /// The word's upright box on screen, as seen by `_camera`; false when behind it or unsized.
+    bool ScreenBox(const engine::Camera& _camera, engine::Rect& _box) const;
+    /// Half the size on screen of the tilted word of line height `_pixels`, outline included.
+    engine::Vector2 HalfExtent(float _pixels) const;
+    /// Moves the word, at its depth, to where `_camera` sees it at `_screenPoint`.
+    void MoveToScreenPoint(const engine::Camera& _camera, const engine::Vector2& _screenPoint);
     void Place(const engine::Vector3& _position);
     void ShowText(const std::string& _text);
     void Animate();
     void FitToScreen();
+    /// Lifts the new word above the words still showing that it would cover; when that leaves
+    /// the safe area, the new word stays where it is and the covered words end instead.
+    void MakeRoom();
+    void StartShowing();
+    void StopShowing();
 
     /// The words to choose from; without any, `Setup` warns and shows no word.
     std::vector<std::string> m_texts;
@@ -94,4 +112,11 @@ private:
     engine::Ref<engine::TextLabel> m_text;
     /// The label's height as authored, the size the word has where the range allows. [Units: m]
     float m_authoredHeight = 0.0f;
+
+    /// The words on screen, newest first: a list through the words themselves, so a hit
+    /// allocates nothing.
+    static inline HeadshotText* s_firstShowing = nullptr;
+    HeadshotText* m_nextShowing = nullptr;
+    HeadshotText* m_previousShowing = nullptr;
+    bool m_showing = false;
 };

@@ -184,3 +184,67 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HitWordKindTest,
                          ::testing::Values(KindCase{true, {"HEADSHOT!", "BULLSEYE!", "NOGGIN!"}, engine::Color(1.0f, 0.290f, 0.227f, 1)},
                                            KindCase{false, {"BOOM!", "POW!", "WHAM!", "ZAP!", "SMASH!", "NICE!"},
                                                     engine::Color(1.0f, 0.824f, 0.227f, 1)}));
+
+namespace
+{
+    struct StackCase
+    {
+        const char* Name;
+        /// Where the hits strike, straight ahead. [Units: m]
+        float Distance;
+        /// Screen height at which the words pop up. [Units: px]
+        float ScreenY;
+        /// Frames between the two hits.
+        int FramesApart;
+    };
+    class HitWordStackTest : public HitWordScreenTest, public ::testing::WithParamInterface<StackCase>
+    {
+    protected:
+        /// A hit whose word pops up centred at the case's screen height.
+        HeadshotText& HitAtCaseSpot()
+        {
+            const engine::Ray ray = m_camera->ScreenPointToRay(engine::Vector2(540.0f, GetParam().ScreenY));
+            const float depth = GetParam().Distance;
+            const Vector3 wordAt = ray.Origin + ray.Direction * ((depth - ray.Origin.z) / ray.Direction.z);
+            return Hit(wordAt + Vector3(0.0f, -0.5f, 0.5f));
+        }
+
+        static bool Overlap(const engine::Rect& a, const engine::Rect& b)
+        {
+            return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+        }
+    };
+}
+
+TEST_P(HitWordStackTest, SecondQuickHitOnOneSpotDoesNotCoverTheFirstWord)
+{
+    HeadshotText& first = HitAtCaseSpot();
+    m_engine.RunFrames(GetParam().FramesApart);
+    HeadshotText& second = HitAtCaseSpot();
+    ASSERT_NE(&first, &second);
+
+    // While both show, frame after frame, neither covers the other; the new word keeps its size
+    // rules and stays inside the safe area.
+    const engine::Rect safe = engine::Screen::SafeArea();
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        const engine::Rect box = ScreenBox(second);
+        EXPECT_GT(Label(second).GetAlpha(), 0.0f) << GetParam().Name << " frame " << frame;
+        EXPECT_GE(ScreenHeight(second), second.MinScreenHeight() * 1920.0f - 0.5f);
+        EXPECT_LE(ScreenHeight(second), second.MaxScreenHeight() * 1920.0f + 0.5f);
+        EXPECT_GE(box.y, safe.y - 0.5f);
+        EXPECT_LE(box.y + box.height, safe.y + safe.height + 0.5f) << GetParam().Name << " frame " << frame;
+        const bool firstShows = first.GetGameObject().ActiveInHierarchy() && Label(first).GetAlpha() > 0.0f;
+        if (firstShows)
+        {
+            EXPECT_FALSE(Overlap(ScreenBox(first), box)) << GetParam().Name << " frame " << frame;
+        }
+        m_engine.RunFrames(1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stacks, HitWordStackTest,
+                         ::testing::Values(StackCase{"Middle", 6.0f, 960.0f, 6}, StackCase{"SameFrame", 6.0f, 960.0f, 0},
+                                           StackCase{"Far", 40.0f, 960.0f, 10}, StackCase{"Near", 2.0f, 800.0f, 6},
+                                           StackCase{"AtTheTop", 6.0f, 1850.0f, 6}),
+                         [](const auto& info) { return std::string(info.param.Name); });
