@@ -30,6 +30,11 @@ namespace engine
         return Mix(m_horizonColor, m_bottomColor, std::pow(-d.y, e));
     }
 
+    Vector3 SkyMaterial::SunLight(const Vector3& sunColor) const
+    {
+        return sunColor * Vector3(m_sunTint.r, m_sunTint.g, m_sunTint.b) * m_sunIntensity;
+    }
+
     bool SkyMaterial::OnLoaded(std::string& error)
     {
         if (!(m_exponent >= 0.05f && m_exponent <= 10.0f))
@@ -45,6 +50,16 @@ namespace engine
         if (!(m_ambientIntensity >= 0.0f))
         {
             error = "AmbientIntensity: must not be negative";
+            return false;
+        }
+        if (!(m_sunIntensity >= 0.0f && m_sunIntensity <= 8.0f))
+        {
+            error = "SunIntensity: must lie between 0 and 8";
+            return false;
+        }
+        if (!(m_sunTint.r >= 0.0f && m_sunTint.g >= 0.0f && m_sunTint.b >= 0.0f))
+        {
+            error = "SunTint: must not be negative";
             return false;
         }
         return true;

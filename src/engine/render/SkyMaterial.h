@@ -8,11 +8,13 @@ namespace engine
 {
     /// A sky: a vertical gradient from the bottom colour through the horizon colour to the top
     /// colour, drawn behind everything. It also lights the scene: the ambient light and the fog take
-    /// their colours from the gradient, so a level that swaps its sky changes its mood as a whole.
+    /// their colours from the gradient, and the sun shines through the sky's tint, so a level that
+    /// swaps its sky changes its mood as a whole.
     /// Authored in content/materials/NAME.json:
     ///
     ///     {"type": "SkyMaterial", "TopColor": "#3A6FD8", "HorizonColor": "#CFE3F5",
-    ///      "BottomColor": "#7D8C99", "Exponent": 1.0, "AmbientIntensity": 0.55, "FogDensity": 0.005}
+    ///      "BottomColor": "#7D8C99", "Exponent": 1.0, "AmbientIntensity": 0.55, "FogDensity": 0.005,
+    ///      "SunTint": "#FFFFFF", "SunIntensity": 1.0}
     class SkyMaterial final : public Asset
     {
     public:
@@ -36,6 +38,16 @@ namespace engine
         /// colour. 0 turns the fog off. [Units: 1/m] [Default: 0.005]
         float GetFogDensity() const { return m_fogDensity; }
         void SetFogDensity(float density) { m_fogDensity = density; }
+        /// Colour the sun's light is multiplied by under this sky: white leaves the sun as it is, a
+        /// pale blue makes it moonlight. [Default: white]
+        const Color& GetSunTint() const { return m_sunTint; }
+        void SetSunTint(const Color& c) { m_sunTint = c; }
+        /// Multiplier of the sun's intensity under this sky. [Range: 0 to 8] [Default: 1]
+        float GetSunIntensity() const { return m_sunIntensity; }
+        void SetSunIntensity(float intensity) { m_sunIntensity = intensity; }
+        /// What the sky makes of a sun of colour `sunColor` (intensity included): the tint times
+        /// the sky's sun intensity.
+        Vector3 SunLight(const Vector3& sunColor) const;
 
         /// Ambient light: a hemisphere average of the gradient (mostly sky, some ground) times the
         /// ambient intensity.
@@ -55,6 +67,8 @@ namespace engine
             b.Field("Exponent", &SkyMaterial::m_exponent);
             b.Field("AmbientIntensity", &SkyMaterial::m_ambientIntensity);
             b.Field("FogDensity", &SkyMaterial::m_fogDensity);
+            b.Field("SunTint", &SkyMaterial::m_sunTint);
+            b.Field("SunIntensity", &SkyMaterial::m_sunIntensity);
         }
 
     private:
@@ -64,5 +78,7 @@ namespace engine
         float m_exponent = 1.0f;
         float m_ambientIntensity = 0.55f;
         float m_fogDensity = 0.005f;
+        Color m_sunTint{1.0f, 1.0f, 1.0f, 1.0f};
+        float m_sunIntensity = 1.0f;
     };
 }

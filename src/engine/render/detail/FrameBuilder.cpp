@@ -224,6 +224,9 @@ namespace engine::detail
         {
             out.LightDirection = light->Direction();
             out.LightColor = Rgb(light->GetColor()) * light->GetIntensity();
+            // The sky sets the time of day: under a night sky the sun is a dim, cool moon.
+            if (sky)
+                out.LightColor = sky->SunLight(out.LightColor);
             out.Shadows = sources.Shadows;
             out.ShadowMapSize = ShadowMapSizeFor(width, height);
             if (out.Shadows)
