@@ -160,18 +160,8 @@ namespace engine::detail
         // Skinned bodies: the look of each, one instance apiece.
         glGenBuffers(1, &m_skinInstances);
 
-        // The sun's depth, compared in the lookup so that filtering softens the shadow's edge.
-        glGenTextures(1, &m_shadowTexture);
-        glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
         m_shadowMapSize = c_MinShadowMapSize;
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, m_shadowMapSize, m_shadowMapSize, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        m_shadowTexture = MakeShadowMap(m_shadowMapSize);
         glGenFramebuffers(1, &m_shadowFramebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFramebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_shadowTexture, 0);
@@ -342,26 +332,118 @@ namespace engine::detail
         target = Target{};
     }
 
+    namespace
+    {
+        void MakeMultisampledStorage(int width, int height, int samples, uint32_t& color, uint32_t& depth)
+        {
+            glGenRenderbuffers(1, &color);
+            glBindRenderbuffer(GL_RENDERBUFFER, color);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+            glGenRenderbuffers(1, &depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, depth);
+            // Depth alone: nothing draws with a stencil, and each sample's test then leaves no stencil
+            // bits to keep.
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+        }
+
+        void MakeMultisampledFramebuffer(uint32_t color, uint32_t depth, uint32_t& framebuffer)
+        {
+            glGenFramebuffers(1, &framebuffer);
+            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        }
+    }
+
     void GlDevice::MakeMultisampled(Target& target)
     {
         target.Samples = m_samples;
         if (m_samples <= 1)
             return;
-        glGenRenderbuffers(1, &target.MsColor);
-        glBindRenderbuffer(GL_RENDERBUFFER, target.MsColor);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, GL_RGBA8, target.Width, target.Height);
-        glGenRenderbuffers(1, &target.MsDepth);
-        glBindRenderbuffer(GL_RENDERBUFFER, target.MsDepth);
-        // Depth alone: nothing draws with a stencil, and each sample's test then leaves no stencil
-        // bits to keep.
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, GL_DEPTH_COMPONENT24, target.Width, target.Height);
-        glGenFramebuffers(1, &target.MsFramebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, target.MsFramebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target.MsColor);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.MsDepth);
+        MakeMultisampledStorage(target.Width, target.Height, m_samples, target.MsColor, target.MsDepth);
+        MakeMultisampledFramebuffer(target.MsColor, target.MsDepth, target.MsFramebuffer);
         glViewport(0, 0, target.Width, target.Height);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    GlDevice::TargetStorage GlDevice::MakeTargetStorage(int width, int height, int samples)
+    {
+        TargetStorage storage;
+        storage.Width = width;
+        storage.Height = height;
+        GLint maxSamples = 1;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        storage.Samples = std::clamp(samples, 1, std::max(1, static_cast<int>(maxSamples)));
+        glGenTextures(1, &storage.Color);
+        glBindTexture(GL_TEXTURE_2D, storage.Color);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glGenRenderbuffers(1, &storage.Depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, storage.Depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        if (storage.Samples > 1)
+            MakeMultisampledStorage(width, height, storage.Samples, storage.MsColor, storage.MsDepth);
+        return storage;
+    }
+
+    uint32_t GlDevice::MakeShadowMap(int size)
+    {
+        // The sun's depth, compared in the lookup so that filtering softens the shadow's edge.
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        return texture;
+    }
+
+    void GlDevice::AdoptShadowMap(uint32_t texture, int size)
+    {
+        glDeleteTextures(1, &m_shadowTexture);
+        m_shadowTexture = texture;
+        m_shadowMapSize = size;
+        glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_shadowTexture, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    void GlDevice::MakeFramebuffers(Target& target)
+    {
+        glGenFramebuffers(1, &target.Framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.Color, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.Depth);
+        // A fresh picture reads back as transparent black, like under the null backend.
+        glViewport(0, 0, target.Width, target.Height);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (target.MsColor)
+        {
+            MakeMultisampledFramebuffer(target.MsColor, target.MsDepth, target.MsFramebuffer);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+    }
+
+    void GlDevice::AdoptTarget(const RenderTexture& texture, const TargetStorage& storage)
+    {
+        Target& target = m_targets[texture.Id()];
+        if (target.Framebuffer)
+            FreeTarget(target);
+        static_cast<TargetStorage&>(target) = storage;
+        if (storage.Samples != m_samples || storage.Width != texture.Width() || storage.Height != texture.Height())
+        {
+            FreeTarget(target);
+            m_targets.erase(texture.Id());
+            return;
+        }
+        MakeFramebuffers(target);
     }
 
     void GlDevice::Resolve(Target& target)
@@ -383,25 +465,8 @@ namespace engine::detail
             FreeTarget(target);
         if (target.Framebuffer)
             return target;
-        target.Width = texture.Width();
-        target.Height = texture.Height();
-        glGenTextures(1, &target.Color);
-        glBindTexture(GL_TEXTURE_2D, target.Color);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, target.Width, target.Height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glGenRenderbuffers(1, &target.Depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, target.Depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, target.Width, target.Height);
-        glGenFramebuffers(1, &target.Framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.Color, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.Depth);
-        // A fresh picture reads back as transparent black, like under the null backend.
-        glViewport(0, 0, target.Width, target.Height);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        MakeMultisampled(target);
+        static_cast<TargetStorage&>(target) = MakeTargetStorage(texture.Width(), texture.Height(), m_samples);
+        MakeFramebuffers(target);
         return target;
     }
 

@@ -39,6 +39,35 @@ namespace engine::detail
         /// Frees every GPU object (the context must still be current).
         void Shutdown();
 
+        /// The memory of a render texture's target: its picture and depth and, with several samples
+        /// per pixel, their multisampled twins. Making it is most of a large target's cost (the
+        /// driver clears every byte), so a context sharing objects with the device's may make it on
+        /// another thread, for `AdoptTarget`.
+        struct TargetStorage
+        {
+            uint32_t Color = 0;
+            uint32_t Depth = 0;
+            uint32_t MsColor = 0;
+            uint32_t MsDepth = 0;
+            int Samples = 1;
+            int Width = 0;
+            int Height = 0;
+        };
+        /// Makes the storage of a `width` x `height` target with `samples` per pixel (clamped to what
+        /// the context offers), in the context current on the calling thread.
+        static TargetStorage MakeTargetStorage(int width, int height, int samples);
+        /// Makes `storage` the target of `texture`, replacing any it had. Storage of another sample
+        /// count than the device's, or of another size than the texture's, is freed instead and the
+        /// target made anew on first use.
+        void AdoptTarget(const RenderTexture& texture, const TargetStorage& storage);
+
+        /// A shadow map of `size` texels a side, set up for the filtered depth comparison, in the
+        /// context current on the calling thread (like `MakeTargetStorage`, on any thread).
+        static uint32_t MakeShadowMap(int size);
+        /// Makes `texture` (a `MakeShadowMap` of `size`) the sun's shadow map, in place of the
+        /// device's own.
+        void AdoptShadowMap(uint32_t texture, int size);
+
         /// Makes a render texture's framebuffer the target (created on first use). With several
         /// samples per pixel the drawing goes to a multisampled twin, resolved when read.
         void BindTexture(const RenderTexture& texture);
@@ -90,19 +119,12 @@ namespace engine::detail
             int Count = 0;
             int Kind = 0;
         };
-        struct Target
+        struct Target : TargetStorage
         {
             uint32_t Framebuffer = 0;
-            uint32_t Color = 0;
-            uint32_t Depth = 0;
             // The multisampled twin that is drawn into, and whether it holds a newer picture.
             uint32_t MsFramebuffer = 0;
-            uint32_t MsColor = 0;
-            uint32_t MsDepth = 0;
-            int Samples = 1;
             bool Dirty = false;
-            int Width = 0;
-            int Height = 0;
         };
         /// A model's corners on the GPU, made on its first drawing.
         struct ModelBuffers
@@ -164,6 +186,8 @@ namespace engine::detail
         /// Makes a mesh program current with the frame's camera, light, shadow and fog.
         void UseMeshProgram(uint32_t program, const CameraFrame& frame);
         void MakeMultisampled(Target& target);
+        /// The framebuffers over a target's storage, cleared to transparent black.
+        static void MakeFramebuffers(Target& target);
         void FreeTarget(Target& target);
         void Resolve(Target& target);
         /// Binds again whatever target was bound last (after the shadow pass).
