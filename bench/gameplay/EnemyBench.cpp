@@ -1,6 +1,6 @@
 // Cost of a frame with 20, 50, 100 and 200 enemies walking towards the player: living puppets in their active mode
 // (11 driven bodies each), agents walking over the baked navigation mesh, and after every frame each
-// enemy's two rays against the ground (the zone check and the ground snap). One iteration is one
+// enemy's ray against the ground (one for the zone check and the ground snap both). One iteration is one
 // engine frame of 1/60 s in "game", everything included (fixed steps, animation, agents, the null
 // renderer's gathering). The baseline is the same zone with its enemies placed but never sent off:
 // kinematic puppets standing still, idle agents, the same rays. The enemies start 150 m from the
@@ -161,7 +161,7 @@ namespace
         state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
         state.counters["living"] = strip.Living();
         state.counters["moving"] = strip.Moving();
-        state.counters["rays_per_frame"] = 2 * strip.Living();
+        state.counters["rays_per_frame"] = strip.Living();
     }
 
     void CrowdSizes(benchmark::internal::Benchmark* b)

@@ -66,5 +66,7 @@ namespace Torvel::Analytics
             engines[i]->LogLevelEnd(success, world, level, sublevel, score);
     }
 
-    void Analytics::ResetForTests() { _sharedInstance.reset(); }
+    void Analytics::Close() { _sharedInstance.reset(); }
+
+    void Analytics::ResetForTests() { Close(); }
 }

@@ -39,6 +39,9 @@ namespace Torvel::Analytics
         /// Installs a hook that sees every hub call before it fans out (the events log); empty removes it.
         static void SetObserver(Observer observer);
 
+        /// Ends the run's analytics: the engines go, each closing its session into the data folder
+        /// it was given, and the next use starts from an empty hub.
+        static void Close();
         /// Drops the shared hub and its engines, so that the next use starts from an empty one.
         static void ResetForTests();
 

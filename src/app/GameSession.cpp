@@ -1,6 +1,7 @@
 #include "app/GameSession.h"
 
 #include "app/AutoplayBot.h"
+#include "analytics/Analytics.h"
 #include "app/GameTypes.h"
 #include "core/StateManager.h"
 #include "engine/app/EventLog.h"
@@ -51,6 +52,8 @@ namespace spellsling
         engine::ContentLibrary::SetCurrent(nullptr);
         engine::Prefs::SetStore(nullptr);
         m_store.reset();
+        // The analytics sessions close into the data folder, so before a shot's copy goes.
+        Torvel::Analytics::Analytics::Close();
         if (!m_scratchDir.empty())
         {
             std::error_code ec;
@@ -422,11 +425,12 @@ namespace spellsling
         render.ReadTexture(*target, pixels);
         phase("read");
         // The picture is encoded and written while the GPU side is freed: nothing is drawn after it.
+        // The renderer frees it on a thread of its own, the picture's target with the rest.
         bool written = false;
         std::string writeError;
         std::thread writer([&] { written = engine::Png::Write(m_options.Out, pixels, writeError); });
-        target.reset();
         render.StartNull();
+        target.reset();
         writer.join();
         if (!written)
         {

@@ -103,8 +103,10 @@ void Enemy::Update()
 
 void Enemy::LateUpdate()
 {
+    m_snapProbe.Cast = false;
     CheckIsOnZone();
     CheckYPos();
+    m_snapProbe.Cast = false;
 }
 
 // ---- Placement ------------------------------------------------------------------------------------
@@ -262,6 +264,8 @@ void Enemy::DieFX(bool _headshot)
 
 void Enemy::Die()
 {
+    // Whatever the death sets off may move the ground: the snap looks again.
+    m_snapProbe.Cast = false;
     StopRoutine(c_HitRoutine);
     StopRoutine(c_FlashRoutine);
     m_currentHealth = 0;
@@ -433,7 +437,14 @@ void Enemy::CheckIsOnZone()
     {
         const engine::Vector3 origin = renderer->GetTransform().GetPosition() + engine::math::c_Up * c_RayLift;
         engine::RaycastHit hit;
-        if (engine::Physics::Raycast(origin, -engine::math::c_Up, c_ZoneRayLength, hit, m_groundLayer) && hit.collider)
+        // On the agent's own object (every skin's case) the snap's shorter ray starts here too, down
+        // the same line: ground it meets is the first ground of this ray as well, so one cast does
+        // for both checks, and only a body with no ground below it for 5 units looks further.
+        const engine::NavMeshAgent* agent = m_navMeshAgent.Get();
+        const bool sameLine = agent && agent->IsEnabled() && &agent->GetTransform() == &renderer->GetTransform();
+        const bool found = (sameLine && SnapRay(origin, hit))
+                           || engine::Physics::Raycast(origin, -engine::math::c_Up, c_ZoneRayLength, hit, m_groundLayer);
+        if (found && hit.collider)
         {
             const Zone* zone = hit.collider->GetGameObject().GetComponentInParent<Zone>();
             if (zone && zone == m_zone.Get())
@@ -454,8 +465,20 @@ void Enemy::CheckYPos()
     engine::RaycastHit hit;
     // Already at the ground's height (standing, or walking on the flat): nothing to write, and the
     // body and everything below it keep their cached poses.
-    if (engine::Physics::Raycast(position + engine::math::c_Up * c_RayLift, -engine::math::c_Up, c_GroundRayLength, hit,
-                                 m_groundLayer)
-        && hit.point.y != position.y)
+    if (SnapRay(position + engine::math::c_Up * c_RayLift, hit) && hit.point.y != position.y)
         body.SetPosition(engine::Vector3(position.x, hit.point.y, position.z));
+}
+
+bool Enemy::SnapRay(const engine::Vector3& origin, engine::RaycastHit& hit)
+{
+    if (!m_snapProbe.Cast || m_snapProbe.Origin != origin)
+    {
+        m_snapProbe.Cast = true;
+        m_snapProbe.Origin = origin;
+        m_snapProbe.Found = engine::Physics::Raycast(origin, -engine::math::c_Up, c_GroundRayLength, m_snapProbe.Hit,
+                                                     m_groundLayer);
+    }
+    if (m_snapProbe.Found)
+        hit = m_snapProbe.Hit;
+    return m_snapProbe.Found;
 }

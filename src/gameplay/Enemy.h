@@ -4,6 +4,7 @@
 #include "core/MinMaxFloat.h"
 #include "core/MinMaxInt.h"
 #include "engine/physics/LayerMask.h"
+#include "engine/physics/RaycastHit.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Reflection.h"
@@ -123,6 +124,9 @@ private:
     engine::Routine HitCoroutine(bool _headshot);
     engine::Routine FlashCoroutine();
     engine::Routine UpForceVariationCoroutine();
+    /// The ground snap's ray from `origin`, cast at most once a frame: the zone check casts it
+    /// first when both checks start from the same object.
+    bool SnapRay(const engine::Vector3& origin, engine::RaycastHit& hit);
 
     /// Character models to dress in; one is drawn at random.
     std::vector<engine::Ref<engine::Transform>> m_skins;
@@ -163,4 +167,14 @@ private:
     /// Turned to stone or ice: the bodies stay kinematic whatever the zone does.
     bool m_frozen = false;
     engine::Ref<engine::Transform> m_hips;
+
+    /// This frame's snap ray, kept from the zone check for the ground snap.
+    struct SnapProbe
+    {
+        bool Cast = false;
+        bool Found = false;
+        engine::Vector3 Origin{0.0f};
+        engine::RaycastHit Hit;
+    };
+    SnapProbe m_snapProbe;
 };

@@ -809,3 +809,27 @@ TEST_P(ShotOfALevelEnd, LeavesTheSavedProgressAndTheOutboxesAlone)
 
 INSTANTIATE_TEST_SUITE_P(States, ShotOfALevelEnd, ::testing::Values("success", "failed"));
 
+// The shot's copy of the store lives in a temporary folder that goes with the run; the analytics
+// sessions closing at the end once made it again, and every shot left one behind.
+TEST_F(CommandLineTest, ShotLeavesNoTemporaryFolderBehind)
+{
+    const fs::path temporary = m_tmp / "temporary";
+    fs::create_directories(temporary);
+    const char* previous = std::getenv("TMPDIR");
+    const std::string kept = previous ? previous : "";
+    setenv("TMPDIR", temporary.c_str(), 1);
+    RunResult r = RunSpellsling("shot --state success --out '" + (m_tmp / "end.png").string() + "' " + Common());
+    if (previous)
+        setenv("TMPDIR", kept.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+
+    if (r.Status == 1 && r.Output.find("offscreen rendering is not available") != std::string::npos)
+        GTEST_SKIP() << r.Output;
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(temporary))
+        left.push_back(entry.path().string());
+    EXPECT_TRUE(left.empty()) << "left behind: " << left.front();
+}
+

@@ -403,6 +403,46 @@ INSTANTIATE_TEST_SUITE_P(
                       ZoneCheckCase{"InTheGapInTheMenu", "menu", {0.0f, 0.0f, 25.0f}, false}),
     enemytest::CaseName<ZoneCheckCase>);
 
+struct StandingZoneCheckCase
+{
+    const char* Name;
+    /// How far the agent's object is moved from where the enemy stands.
+    Vector3 Move;
+    bool Dies;
+    /// Where a survivor ends up, above where it stood: the snap reaches 4 units below its body.
+    float Rise;
+};
+
+using EnemyZoneCheckWithAgent = enemytest::EnemyCaseTest<StandingZoneCheckCase>;
+
+// With its agent on, the body's renderer and the agent share one object, so the zone check and the
+// ground snap look down the same line: ground out of the snap's reach must still count as its zone.
+TEST_P(EnemyZoneCheckWithAgent, TheZoneCheckLooksBelowTheSnapsReach)
+{
+    const StandingZoneCheckCase& c = GetParam();
+    BuildLevel();
+    SetState("game");
+    Enemy& enemy = EnemyOf(0, 0);
+    engine::Transform& body = enemy.Agent()->GetTransform();
+    ASSERT_TRUE(enemy.Agent()->IsEnabled());
+    const Vector3 start = body.GetPosition();
+    body.SetPosition(start + c.Move);
+    Frames(2);
+
+    EXPECT_EQ(enemy.CurrentHealth() == 0, c.Dies);
+    if (!c.Dies)
+        EXPECT_NEAR(body.GetPosition().y, start.y + c.Rise, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Enemy, EnemyZoneCheckWithAgent,
+    ::testing::Values(StandingZoneCheckCase{"EightUnitsAboveItsOwnZone", {0.0f, 8.0f, 0.0f}, false, 8.0f},
+                      StandingZoneCheckCase{"TwoUnitsAboveItsOwnZone", {0.0f, 2.0f, 0.0f}, false, 0.0f},
+                      StandingZoneCheckCase{"FarAboveItsOwnZone", {0.0f, 25.0f, 0.0f}, true, 0.0f},
+                      StandingZoneCheckCase{"InTheGap", {0.0f, 0.0f, 11.0f}, true, 0.0f},
+                      StandingZoneCheckCase{"OnTheNextZone", {0.0f, 0.0f, 26.0f}, true, 0.0f}),
+    enemytest::CaseName<StandingZoneCheckCase>);
+
 // ---- Spells ---------------------------------------------------------------------------------------
 
 TEST_F(EnemyTest, StoneSpellKillsKnocksDownThenFreezesTheBodyInStone)

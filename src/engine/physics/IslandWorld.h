@@ -66,7 +66,10 @@ namespace engine
         void Reserve(int bodies, int contacts, int joints, int jointRows);
     };
 
-    /// Bullet's dispatcher whose list of contact manifolds can be given room up front.
+    /// Bullet's dispatcher whose list of contact manifolds can be given room up front, and which
+    /// tests no pair of objects that the solver cannot move (static or kinematic, whatever their
+    /// layers): the solver drops their contacts, which join no island and wake nothing, so testing
+    /// them at every step (each part of a kinematic puppet against the ground) is work for nothing.
     class ReservingDispatcher final : public btCollisionDispatcher
     {
     public:
@@ -75,6 +78,11 @@ namespace engine
         explicit ReservingDispatcher(btCollisionConfiguration* configuration) : btCollisionDispatcher(configuration) {}
 
         void Reserve(int manifolds) { m_manifoldsPtr.reserve(manifolds); }
+
+        bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override
+        {
+            return (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject()) && btCollisionDispatcher::needsCollision(a, b);
+        }
     };
 
     /// Grows a pair table to room for `pairs` pairs (with its hash) by pairing stand-in proxies and

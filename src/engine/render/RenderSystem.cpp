@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 namespace engine
@@ -78,6 +79,8 @@ namespace engine
             std::shared_ptr<const RenderTexture> FirstTarget;
         };
         std::unique_ptr<PendingStart> Pending;
+        /// An offscreen context with its device being freed on a thread of its own.
+        std::thread Retiring;
         /// Why the last start in the background failed, for the next `StartOffscreen` to report.
         std::string PendingError;
 
@@ -216,8 +219,15 @@ namespace engine
             Stats.Frames = ++Frames;
         }
 
+        void JoinRetiring()
+        {
+            if (Retiring.joinable())
+                Retiring.join();
+        }
+
         void StopGpu()
         {
+            JoinRetiring();
             if (Device)
             {
                 if (MakeCurrent())
@@ -226,6 +236,27 @@ namespace engine
             }
             Egl.Destroy();
             Surface = nullptr;
+            Backend = RenderBackend::Null;
+        }
+
+        /// Like `StopGpu`, but an offscreen context and its device are freed on a thread of their
+        /// own (a large picture's memory takes a while to give back), joined by the next start or the
+        /// renderer's end. A window's context stays on its thread.
+        void RetireGpu()
+        {
+            if (Backend != RenderBackend::Offscreen || !Device)
+            {
+                StopGpu();
+                return;
+            }
+            JoinRetiring();
+            Egl.Release();
+            Retiring = std::thread([egl = std::move(Egl), device = std::move(Device)]() mutable {
+                if (egl.MakeCurrent())
+                    device->Shutdown();
+                device.reset();
+                egl.Destroy();
+            });
             Backend = RenderBackend::Null;
         }
 
@@ -266,7 +297,12 @@ namespace engine
         }
 
         /// A surfaceless context and its device, made on the calling thread (and left current there).
-        static void MakeOffscreen(const std::string& fontPath, int samples, OffscreenParts& parts)
+        /// With `warmUp`, the device draws into it once (see `WarmUp`); with `first`, that picture's
+        /// target and the shadow map it needs are made and the target bound, their memory (which the
+        /// driver clears byte by byte) made on a thread of its own in a context sharing the device's
+        /// objects while the device starts.
+        static void MakeOffscreen(const std::string& fontPath, int samples, OffscreenParts& parts,
+                                  const RenderTexture* warmUp = nullptr, const RenderTexture* first = nullptr)
         {
             std::string error;
             if (!parts.Egl.Create(error))
@@ -274,11 +310,43 @@ namespace engine
                 parts.Error = "offscreen rendering is not available: " + error;
                 return;
             }
+            std::optional<detail::GlDevice::TargetStorage> storage;
+            // The shadow map a picture of the first one's size gets, made beside it.
+            const int shadowMapSize = first ? detail::ShadowMapSizeFor(first->Width(), first->Height()) : 0;
+            uint32_t shadowMap = 0;
+            std::thread storageWorker;
+            if (first)
+            {
+                storageWorker = std::thread([&storage, &shadowMap, &share = parts.Egl, first, samples, shadowMapSize] {
+                    detail::EglContext context;
+                    std::string ignored;
+                    // Without a second context the device makes the storage itself, on first use.
+                    if (!context.CreateShared(share, ignored))
+                        return;
+                    storage = detail::GlDevice::MakeTargetStorage(first->Width(), first->Height(), samples);
+                    shadowMap = detail::GlDevice::MakeShadowMap(shadowMapSize);
+                    // Letting go of the context (as it is destroyed) flushes it: the storage is
+                    // complete for the device's context once this thread is joined.
+                });
+            }
             parts.Device = MakeDevice(fontPath, samples, error, parts.Warnings);
+            if (parts.Device && warmUp)
+                WarmUp(*parts.Device, *warmUp);
+            if (storageWorker.joinable())
+                storageWorker.join();
             if (!parts.Device)
             {
                 parts.Error = error;
                 parts.Egl.Destroy();
+                return;
+            }
+            if (first)
+            {
+                if (storage)
+                    parts.Device->AdoptTarget(*first, *storage);
+                if (shadowMap)
+                    parts.Device->AdoptShadowMap(shadowMap, shadowMapSize);
+                parts.Device->BindTexture(*first);
             }
         }
 
@@ -332,6 +400,9 @@ namespace engine
             frame.Texts.push_back(text);
             device.DrawCamera(frame, w, h, stats);
             device.DrawWorldText(frame.Texts, frame, w, h, stats);
+            // The UI goes onto the resolved picture, as in `DrawScene`: the driver's code for it is
+            // that of a picture of one sample per pixel.
+            device.ResolveBound();
 
             const std::string label = "Aa";
             std::vector<UIDrawCommand> overlay(3);
@@ -421,6 +492,7 @@ namespace engine
     {
         Impl& s = *m_impl;
         s.JoinPending();
+        s.JoinRetiring();
         if (!s.PendingError.empty())
         {
             error = std::move(s.PendingError);
@@ -446,6 +518,7 @@ namespace engine
         Impl& s = *m_impl;
         if (s.Pending || s.Backend == RenderBackend::Offscreen)
             return;
+        s.JoinRetiring();
         s.PendingError.clear();
         s.Pending = std::make_unique<Impl::PendingStart>();
         // Small, yet multisampled like every target, and with sides that are not powers of two like a
@@ -453,16 +526,9 @@ namespace engine
         s.Pending->WarmUpTarget = std::make_unique<RenderTexture>(54, 96);
         s.Pending->FirstTarget = std::move(firstTarget);
         s.Pending->Worker = std::thread([pending = s.Pending.get(), font = s.FontPath, samples = s.Samples] {
-            Impl::OffscreenParts& parts = pending->Parts;
-            Impl::MakeOffscreen(font, samples, parts);
-            if (parts.Device)
-            {
-                Impl::WarmUp(*parts.Device, *pending->WarmUpTarget);
-                if (pending->FirstTarget)
-                    parts.Device->BindTexture(*pending->FirstTarget);
-            }
+            Impl::MakeOffscreen(font, samples, pending->Parts, pending->WarmUpTarget.get(), pending->FirstTarget.get());
             // Handed over to the thread that joins.
-            parts.Egl.Release();
+            pending->Parts.Egl.Release();
         });
     }
 
@@ -488,7 +554,7 @@ namespace engine
     void RenderSystem::StartNull()
     {
         m_impl->JoinPending();
-        m_impl->StopGpu();
+        m_impl->RetireGpu();
     }
 
     void RenderSystem::SetFontPath(std::string path)

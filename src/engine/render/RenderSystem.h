@@ -55,7 +55,8 @@ namespace engine
         /// Draws into a window's context from now on; `surface` must outlive the renderer or a
         /// later `StartNull`.
         [[nodiscard]] bool StartWindow(RenderSurface& surface, std::string& error);
-        /// Back to drawing nothing; GPU resources are freed.
+        /// Back to drawing nothing; GPU resources are freed (an offscreen context's on a thread of
+        /// its own, which the next start or the renderer's end waits for).
         void StartNull();
 
         /// Font file for all text; empty means DejaVu Sans found through fontconfig. Read when a

@@ -66,14 +66,38 @@ namespace engine::detail
             eglTerminate(display);
             return false;
         }
+        if (!CreateOn(display, EGL_NO_CONTEXT, error))
+        {
+            eglTerminate(display);
+            return false;
+        }
+        return true;
+    }
+
+    bool EglContext::CreateShared(const EglContext& share, std::string& error)
+    {
+        if (!share.m_context)
+        {
+            error = "no context to share objects with";
+            return false;
+        }
+        if (!eglBindAPI(EGL_OPENGL_API))
+        {
+            error = EglErrorText("eglBindAPI(OpenGL)");
+            return false;
+        }
+        return CreateOn(share.m_display, share.m_context, error);
+    }
+
+    bool EglContext::CreateOn(void* display, void* share, std::string& error)
+    {
         const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
                                      EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
         // No config: the context never draws to an EGL surface, only to framebuffer objects.
-        EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+        EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, share, attributes);
         if (context == EGL_NO_CONTEXT)
         {
             error = EglErrorText("eglCreateContext(GL 3.3 core)");
-            eglTerminate(display);
             return false;
         }
         m_display = display;

@@ -18,6 +18,10 @@ namespace engine::detail
 
         /// Creates the context and makes it current on the calling thread.
         [[nodiscard]] bool Create(std::string& error);
+        /// Creates a context on `share`'s display that shares its objects (textures, buffers,
+        /// programs; not framebuffers), and makes it current on the calling thread, while `share`
+        /// may be current on another.
+        [[nodiscard]] bool CreateShared(const EglContext& share, std::string& error);
         /// Makes the context current on the calling thread.
         bool MakeCurrent();
         /// Lets go of the context on the calling thread, so that another thread can make it current.
@@ -25,6 +29,8 @@ namespace engine::detail
         void Destroy();
 
     private:
+        bool CreateOn(void* display, void* share, std::string& error);
+
         void* m_display = nullptr;
         void* m_context = nullptr;
     };

@@ -100,17 +100,21 @@ namespace engine::detail
             return true;
         const std::string plain = "#version 330 core\n";
         const std::string skinned = "#version 330 core\n#define SKINNED 1\n";
-        for (int pattern = 0; pattern < c_PatternCount; ++pattern)
+        for (int shadows = 0; shadows < 2; ++shadows)
         {
-            const std::string fragment =
-                "#version 330 core\n#define PATTERN " + std::to_string(pattern) + "\n" + shaders::c_MeshFragmentBody;
-            if (!LinkProgram((plain + shaders::c_MeshVertexBody).c_str(), fragment.c_str(), "mesh", m_meshPrograms[pattern],
-                             error) ||
-                !LinkProgram((skinned + shaders::c_MeshVertexBody).c_str(), fragment.c_str(), "skinned mesh",
-                             m_skinnedPrograms[pattern], error))
+            for (int pattern = 0; pattern < c_PatternCount; ++pattern)
             {
-                Shutdown();
-                return false;
+                const std::string fragment = "#version 330 core\n#define PATTERN " + std::to_string(pattern) +
+                                             "\n#define SHADOWS " + std::to_string(shadows) + "\n" +
+                                             shaders::c_MeshFragmentBody;
+                if (!LinkProgram((plain + shaders::c_MeshVertexBody).c_str(), fragment.c_str(), "mesh",
+                                 m_meshPrograms[shadows][pattern], error) ||
+                    !LinkProgram((skinned + shaders::c_MeshVertexBody).c_str(), fragment.c_str(), "skinned mesh",
+                                 m_skinnedPrograms[shadows][pattern], error))
+                {
+                    Shutdown();
+                    return false;
+                }
             }
         }
         if (!LinkProgram((plain + shaders::c_ShadowVertexBody).c_str(), shaders::c_ShadowFragment, "shadow", m_shadowProgram,
@@ -119,7 +123,10 @@ namespace engine::detail
                          m_skinnedShadowProgram, error) ||
             !LinkProgram(shaders::c_SkyVertex, shaders::c_SkyFragment, "sky", m_skyProgram, error) ||
             !LinkProgram(shaders::c_ParticleVertex, shaders::c_ParticleFragment, "particle", m_particleProgram, error) ||
-            !LinkProgram(shaders::c_OverlayVertex, shaders::c_OverlayFragment, "overlay", m_overlayProgram, error))
+            !LinkProgram(shaders::c_OverlayVertex, shaders::c_OverlayShapeFragment, "overlay", m_overlayShapeProgram,
+                         error) ||
+            !LinkProgram(shaders::c_OverlayVertex, shaders::c_OverlayGlyphFragment, "overlay glyph",
+                         m_overlayGlyphProgram, error))
         {
             Shutdown();
             return false;
@@ -153,18 +160,8 @@ namespace engine::detail
         // Skinned bodies: the look of each, one instance apiece.
         glGenBuffers(1, &m_skinInstances);
 
-        // The sun's depth, compared in the lookup so that filtering softens the shadow's edge.
-        glGenTextures(1, &m_shadowTexture);
-        glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
         m_shadowMapSize = c_MinShadowMapSize;
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, m_shadowMapSize, m_shadowMapSize, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        m_shadowTexture = MakeShadowMap(m_shadowMapSize);
         glGenFramebuffers(1, &m_shadowFramebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFramebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_shadowTexture, 0);
@@ -297,23 +294,26 @@ namespace engine::detail
         if (m_displayAtlasTexture)
             glDeleteTextures(1, &m_displayAtlasTexture);
         m_displayAtlasTexture = 0;
-        for (int pattern = 0; pattern < c_PatternCount; ++pattern)
+        for (int shadows = 0; shadows < 2; ++shadows)
         {
-            for (uint32_t* program : {&m_meshPrograms[pattern], &m_skinnedPrograms[pattern]})
+            for (int pattern = 0; pattern < c_PatternCount; ++pattern)
             {
-                if (*program)
-                    glDeleteProgram(*program);
-                *program = 0;
+                for (uint32_t* program : {&m_meshPrograms[shadows][pattern], &m_skinnedPrograms[shadows][pattern]})
+                {
+                    if (*program)
+                        glDeleteProgram(*program);
+                    *program = 0;
+                }
             }
         }
         for (GLuint program : {m_shadowProgram, m_skinnedShadowProgram, m_skyProgram,
-                               m_particleProgram, m_overlayProgram})
+                               m_particleProgram, m_overlayShapeProgram, m_overlayGlyphProgram})
         {
             if (program)
                 glDeleteProgram(program);
         }
         m_shadowProgram = m_skinnedShadowProgram = 0;
-        m_skyProgram = m_particleProgram = m_overlayProgram = 0;
+        m_skyProgram = m_particleProgram = m_overlayShapeProgram = m_overlayGlyphProgram = 0;
         m_emptyVao = m_particleVao = m_overlayVao = 0;
         m_instanceBuffer = m_particleQuad = m_particleBuffer = m_overlayBuffer = m_atlasTexture = 0;
         m_instanceCapacity = m_particleCapacity = m_overlayCapacity = 0;
@@ -332,24 +332,118 @@ namespace engine::detail
         target = Target{};
     }
 
+    namespace
+    {
+        void MakeMultisampledStorage(int width, int height, int samples, uint32_t& color, uint32_t& depth)
+        {
+            glGenRenderbuffers(1, &color);
+            glBindRenderbuffer(GL_RENDERBUFFER, color);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+            glGenRenderbuffers(1, &depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, depth);
+            // Depth alone: nothing draws with a stencil, and each sample's test then leaves no stencil
+            // bits to keep.
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+        }
+
+        void MakeMultisampledFramebuffer(uint32_t color, uint32_t depth, uint32_t& framebuffer)
+        {
+            glGenFramebuffers(1, &framebuffer);
+            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        }
+    }
+
     void GlDevice::MakeMultisampled(Target& target)
     {
         target.Samples = m_samples;
         if (m_samples <= 1)
             return;
-        glGenRenderbuffers(1, &target.MsColor);
-        glBindRenderbuffer(GL_RENDERBUFFER, target.MsColor);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, GL_RGBA8, target.Width, target.Height);
-        glGenRenderbuffers(1, &target.MsDepth);
-        glBindRenderbuffer(GL_RENDERBUFFER, target.MsDepth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, GL_DEPTH24_STENCIL8, target.Width, target.Height);
-        glGenFramebuffers(1, &target.MsFramebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, target.MsFramebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target.MsColor);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, target.MsDepth);
+        MakeMultisampledStorage(target.Width, target.Height, m_samples, target.MsColor, target.MsDepth);
+        MakeMultisampledFramebuffer(target.MsColor, target.MsDepth, target.MsFramebuffer);
         glViewport(0, 0, target.Width, target.Height);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    GlDevice::TargetStorage GlDevice::MakeTargetStorage(int width, int height, int samples)
+    {
+        TargetStorage storage;
+        storage.Width = width;
+        storage.Height = height;
+        GLint maxSamples = 1;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        storage.Samples = std::clamp(samples, 1, std::max(1, static_cast<int>(maxSamples)));
+        glGenTextures(1, &storage.Color);
+        glBindTexture(GL_TEXTURE_2D, storage.Color);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glGenRenderbuffers(1, &storage.Depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, storage.Depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        if (storage.Samples > 1)
+            MakeMultisampledStorage(width, height, storage.Samples, storage.MsColor, storage.MsDepth);
+        return storage;
+    }
+
+    uint32_t GlDevice::MakeShadowMap(int size)
+    {
+        // The sun's depth, compared in the lookup so that filtering softens the shadow's edge.
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        return texture;
+    }
+
+    void GlDevice::AdoptShadowMap(uint32_t texture, int size)
+    {
+        glDeleteTextures(1, &m_shadowTexture);
+        m_shadowTexture = texture;
+        m_shadowMapSize = size;
+        glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_shadowTexture, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    void GlDevice::MakeFramebuffers(Target& target)
+    {
+        glGenFramebuffers(1, &target.Framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.Color, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.Depth);
+        // A fresh picture reads back as transparent black, like under the null backend.
+        glViewport(0, 0, target.Width, target.Height);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (target.MsColor)
+        {
+            MakeMultisampledFramebuffer(target.MsColor, target.MsDepth, target.MsFramebuffer);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+    }
+
+    void GlDevice::AdoptTarget(const RenderTexture& texture, const TargetStorage& storage)
+    {
+        Target& target = m_targets[texture.Id()];
+        if (target.Framebuffer)
+            FreeTarget(target);
+        static_cast<TargetStorage&>(target) = storage;
+        if (storage.Samples != m_samples || storage.Width != texture.Width() || storage.Height != texture.Height())
+        {
+            FreeTarget(target);
+            m_targets.erase(texture.Id());
+            return;
+        }
+        MakeFramebuffers(target);
     }
 
     void GlDevice::Resolve(Target& target)
@@ -371,25 +465,8 @@ namespace engine::detail
             FreeTarget(target);
         if (target.Framebuffer)
             return target;
-        target.Width = texture.Width();
-        target.Height = texture.Height();
-        glGenTextures(1, &target.Color);
-        glBindTexture(GL_TEXTURE_2D, target.Color);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, target.Width, target.Height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glGenRenderbuffers(1, &target.Depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, target.Depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, target.Width, target.Height);
-        glGenFramebuffers(1, &target.Framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.Color, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, target.Depth);
-        // A fresh picture reads back as transparent black, like under the null backend.
-        glViewport(0, 0, target.Width, target.Height);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        MakeMultisampled(target);
+        static_cast<TargetStorage&>(target) = MakeTargetStorage(texture.Width(), texture.Height(), m_samples);
+        MakeFramebuffers(target);
         return target;
     }
 
@@ -491,7 +568,10 @@ namespace engine::detail
     {
         Target& target = TargetFor(texture);
         Resolve(target);
-        out.Resize(target.Width, target.Height);
+        // Every byte is read back over, so the buffer is only sized, not filled first.
+        out.Width = target.Width;
+        out.Height = target.Height;
+        out.Rgba.resize(static_cast<size_t>(target.Width) * static_cast<size_t>(target.Height) * 4);
         glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, target.Width, target.Height, GL_RGBA, GL_UNSIGNED_BYTE, out.Rgba.data());
@@ -611,18 +691,18 @@ namespace engine::detail
         BeginMeshes();
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
-        // The bodies first: the hand and the characters stand nearest, so the depth test spares
-        // the ground and the walls behind them most of their shading.
+        // Nearest first, whatever draws it (the hand, a body, a row of crates, the ground), so the
+        // depth test spares what lies behind most of its shading. Sorted in place: stable and with
+        // no buffer of its own.
+        CollectOpaqueRuns(frame, false);
+        const auto nearer = [](const OpaqueRun& a, const OpaqueRun& b) { return a.Distance < b.Distance; };
+        for (auto it = m_opaqueRuns.begin(); it != m_opaqueRuns.end(); ++it)
+            std::rotate(std::upper_bound(m_opaqueRuns.begin(), it, *it, nearer), it, it + 1);
         m_currentProgram = 0;
-        if (!frame.Skinned.empty())
-            DrawSkinned(frame, false, false, stats);
-        if (opaque > 0)
-        {
-            // Uploaded before the shadow pass.
-            DrawOpaqueKinds(frame, false, stats);
-            DrawRigid(frame, false, stats);
-            stats.MeshInstances += opaque;
-        }
+        int joints = -1;
+        for (const OpaqueRun& run : m_opaqueRuns)
+            DrawOpaqueRun(frame, run, false, joints, stats);
+        stats.MeshInstances += opaque;
         glDisable(GL_CULL_FACE);
     }
 
@@ -640,7 +720,14 @@ namespace engine::detail
         glDepthMask(GL_FALSE);
         m_currentProgram = 0;
         if (anySkinned)
-            DrawSkinned(frame, true, false, stats);
+        {
+            int joints = -1;
+            for (size_t i = 0; i < frame.Skinned.size(); ++i)
+            {
+                if (frame.Skinned[i].Transparent)
+                    DrawSkinnedBody(frame, i, false, joints, stats);
+            }
+        }
         if (!frame.Transparent.empty())
         {
             m_transparentScratch.clear();
@@ -656,7 +743,7 @@ namespace engine::detail
                 while (end < frame.Transparent.size() && frame.Transparent[end].Mesh == kind &&
                        PatternOf(frame.Transparent[end].Instance) == pattern)
                     ++end;
-                UsePattern(m_meshPrograms, pattern, frame);
+                UsePattern(m_meshPrograms[frame.Shadows ? 1 : 0], pattern, frame);
                 glBindVertexArray(m_meshes[static_cast<int>(kind)].Vao);
                 BindInstanceAttributes(i * sizeof(MeshInstance));
                 glDrawArraysInstanced(GL_TRIANGLES, 0, m_meshes[static_cast<int>(kind)].VertexCount, static_cast<GLsizei>(end - i));
@@ -683,10 +770,14 @@ namespace engine::detail
         }
     }
 
-    void GlDevice::DrawOpaqueKinds(const CameraFrame& frame, bool shadowCasters, RenderStats& stats)
+    void GlDevice::CollectOpaqueRuns(const CameraFrame& frame, bool shadowCasters)
     {
-        // The opaque instances lie in the instance buffer kind after kind, each kind by pattern:
-        // one draw per kind and pattern (for the sun, of its leading casters).
+        m_opaqueRuns.clear();
+        const auto distance = [&frame](const MeshInstance& instance) {
+            return glm::length(Vector3(instance.Model[3]) - frame.Position);
+        };
+        // The opaque primitives lie in the instance buffer kind after kind, each kind by pattern:
+        // a run per kind and pattern (for the sun, of its leading casters).
         size_t first = 0;
         for (int kind = 0; kind < c_PrimitiveTypeCount; ++kind)
         {
@@ -701,25 +792,17 @@ namespace engine::detail
                 const size_t count = shadowCasters ? CasterCount(&list[i], end - i, sizeof(MeshInstance)) : end - i;
                 if (count > 0)
                 {
-                    if (!shadowCasters)
-                        UsePattern(m_meshPrograms, pattern, frame);
-                    glBindVertexArray(m_meshes[kind].Vao);
-                    BindInstanceAttributes((first + i) * sizeof(MeshInstance));
-                    glDrawArraysInstanced(GL_TRIANGLES, 0, m_meshes[kind].VertexCount, static_cast<GLsizei>(count));
-                    ++stats.DrawCalls;
+                    float nearest = distance(list[i]);
+                    for (size_t k = i + 1; k < i + count; ++k)
+                        nearest = std::min(nearest, distance(list[k]));
+                    m_opaqueRuns.push_back({nearest, OpaqueRun::Source::Primitive, kind, pattern, first + i, count});
                 }
                 i = end;
             }
             first += list.size();
         }
-    }
-
-    void GlDevice::DrawRigid(const CameraFrame& frame, bool shadowCasters, RenderStats& stats)
-    {
-        // After the primitives in the instance buffer, the copies of each model side by side.
-        size_t first = 0;
-        for (const auto& list : frame.Opaque)
-            first += list.size();
+        // After the primitives in the instance buffer, the copies of each model side by side: a run
+        // per model, side and pattern.
         size_t i = 0;
         while (i < frame.Rigid.size())
         {
@@ -733,19 +816,62 @@ namespace engine::detail
             const size_t count = shadowCasters ? CasterCount(&frame.Rigid[i].Instance, end - i, sizeof(RigidDraw)) : end - i;
             if (count > 0)
             {
-                if (!shadowCasters)
-                    UsePattern(m_meshPrograms, pattern, frame);
-                ModelBuffers& buffers = BuffersFor(mesh);
-                glBindVertexArray(buffers.Vao);
-                BindInstanceAttributes((first + i) * sizeof(MeshInstance));
-                if (mirrored)
-                    glFrontFace(GL_CCW);
-                glDrawElementsInstanced(GL_TRIANGLES, buffers.Count, buffers.IndexType, nullptr, static_cast<GLsizei>(count));
-                if (mirrored)
-                    glFrontFace(GL_CW);
-                ++stats.DrawCalls;
+                float nearest = distance(frame.Rigid[i].Instance);
+                for (size_t k = i + 1; k < i + count; ++k)
+                    nearest = std::min(nearest, distance(frame.Rigid[k].Instance));
+                m_opaqueRuns.push_back({nearest, OpaqueRun::Source::Rigid, 0, pattern, i, count});
             }
             i = end;
+        }
+        // Each opaque skinned body on its own, last: the sun's pass draws them with a program of
+        // their own.
+        for (size_t k = 0; k < frame.Skinned.size(); ++k)
+        {
+            const SkinnedDraw& draw = frame.Skinned[k];
+            if (draw.Transparent || (shadowCasters && draw.Instance.Surface.w < 0.5f))
+                continue;
+            m_opaqueRuns.push_back({distance(draw.Instance), OpaqueRun::Source::Skinned, 0, PatternOf(draw.Instance), k, 1});
+        }
+    }
+
+    void GlDevice::DrawOpaqueRun(const CameraFrame& frame, const OpaqueRun& run, bool shadowCasters, int& joints,
+                                 RenderStats& stats)
+    {
+        switch (run.From)
+        {
+        case OpaqueRun::Source::Primitive:
+        {
+            if (!shadowCasters)
+                UsePattern(m_meshPrograms[frame.Shadows ? 1 : 0], run.Pattern, frame);
+            const MeshBuffers& mesh = m_meshes[run.Kind];
+            glBindVertexArray(mesh.Vao);
+            BindInstanceAttributes(run.First * sizeof(MeshInstance));
+            glDrawArraysInstanced(GL_TRIANGLES, 0, mesh.VertexCount, static_cast<GLsizei>(run.Count));
+            ++stats.DrawCalls;
+            break;
+        }
+        case OpaqueRun::Source::Rigid:
+        {
+            const RigidDraw& rigid = frame.Rigid[run.First];
+            if (!shadowCasters)
+                UsePattern(m_meshPrograms[frame.Shadows ? 1 : 0], run.Pattern, frame);
+            size_t primitives = 0;
+            for (const auto& list : frame.Opaque)
+                primitives += list.size();
+            ModelBuffers& buffers = BuffersFor(rigid.Mesh);
+            glBindVertexArray(buffers.Vao);
+            BindInstanceAttributes((primitives + run.First) * sizeof(MeshInstance));
+            if (rigid.Mirrored)
+                glFrontFace(GL_CCW);
+            glDrawElementsInstanced(GL_TRIANGLES, buffers.Count, buffers.IndexType, nullptr, static_cast<GLsizei>(run.Count));
+            if (rigid.Mirrored)
+                glFrontFace(GL_CW);
+            ++stats.DrawCalls;
+            break;
+        }
+        case OpaqueRun::Source::Skinned:
+            DrawSkinnedBody(frame, run.First, shadowCasters, joints, stats);
+            break;
         }
     }
 
@@ -763,15 +889,15 @@ namespace engine::detail
         glUseProgram(program);
         SetMat4(program, "uViewProjection", frame.ViewProjection);
         SetVec3(program, "uLightDirection", frame.LightDirection);
-        SetVec3(program, "uLightColor", frame.LightColor);
-        SetVec3(program, "uAmbient", frame.Ambient);
-        SetVec3(program, "uAmbientGround", frame.AmbientGround);
-        SetVec3(program, "uRimColor", frame.RimColor);
+        // Light adds up in linear space (the shaders' gamma of 2): its colours go up converted.
+        SetVec3(program, "uLightColor", frame.LightColor * frame.LightColor);
+        SetVec3(program, "uAmbient", frame.Ambient * frame.Ambient);
+        SetVec3(program, "uAmbientGround", frame.AmbientGround * frame.AmbientGround);
+        SetVec3(program, "uRimColor", frame.RimColor * frame.RimColor);
         SetVec3(program, "uFogColor", frame.FogColor);
         SetVec3(program, "uCameraPosition", frame.Position);
         glUniform1f(Uniform(program, "uFogDensity"), frame.FogDensity);
         glUniform1f(Uniform(program, "uTime"), frame.Time);
-        glUniform1i(Uniform(program, "uShadows"), frame.Shadows ? 1 : 0);
         SetMat4(program, "uLightViewProjection", frame.LightViewProjection);
         glUniform1f(Uniform(program, "uShadowTexel"), frame.ShadowTexel);
         glActiveTexture(GL_TEXTURE1);
@@ -845,39 +971,39 @@ namespace engine::detail
         Stream(m_skinInstances, m_skinInstanceCapacity, m_skinScratch.data(), m_skinScratch.size() * sizeof(MeshInstance));
     }
 
-    void GlDevice::DrawSkinned(const CameraFrame& frame, bool transparent, bool shadowCasters, RenderStats& stats)
+    void GlDevice::DrawSkinnedBody(const CameraFrame& frame, size_t index, bool shadowCasters, int& joints,
+                                   RenderStats& stats)
     {
-        GLint joints = Uniform(m_skinnedShadowProgram, "uJoints");
-        const GLsizei stride = sizeof(MeshInstance);
-        for (size_t i = 0; i < frame.Skinned.size(); ++i)
+        const SkinnedDraw& draw = frame.Skinned[index];
+        if (shadowCasters)
         {
-            const SkinnedDraw& draw = frame.Skinned[i];
-            if (draw.Transparent != transparent || (shadowCasters && (draw.Transparent || draw.Instance.Surface.w < 0.5f)))
-                continue;
-            if (!shadowCasters && UsePattern(m_skinnedPrograms, PatternOf(draw.Instance), frame))
-                joints = Uniform(m_currentProgram, "uJoints");
-            ModelBuffers& buffers = BuffersFor(draw.Mesh);
-            glBindVertexArray(buffers.Vao);
-            // The body's look is a single instance at its place in the look buffer.
-            glBindBuffer(GL_ARRAY_BUFFER, m_skinInstances);
-            const size_t at = i * sizeof(MeshInstance);
-            for (GLuint k = 0; k < 4; ++k)
-                glVertexAttribPointer(2 + k, 4, GL_FLOAT, GL_FALSE, stride, Offset(at + k * sizeof(Vector4)));
-            glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride, Offset(at + offsetof(MeshInstance, Tint)));
-            glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, Offset(at + offsetof(MeshInstance, Emission)));
-            glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, Offset(at + offsetof(MeshInstance, Surface)));
-            glUniformMatrix4fv(joints, draw.JointCount, GL_FALSE, glm::value_ptr(frame.SkinJoints[static_cast<size_t>(draw.FirstJoint)]));
-            if (draw.Mirrored)
-                glFrontFace(GL_CCW);
-            glDrawElementsInstanced(GL_TRIANGLES, buffers.Count, buffers.IndexType, nullptr, 1);
-            if (draw.Mirrored)
-                glFrontFace(GL_CW);
-            ++stats.DrawCalls;
-            if (!shadowCasters)
-            {
-                ++stats.MeshInstances;
-                stats.TransparentInstances += transparent ? 1 : 0;
-            }
+            if (joints < 0)
+                joints = Uniform(m_skinnedShadowProgram, "uJoints");
+        }
+        else if (UsePattern(m_skinnedPrograms[frame.Shadows ? 1 : 0], PatternOf(draw.Instance), frame) || joints < 0)
+            joints = Uniform(m_currentProgram, "uJoints");
+        ModelBuffers& buffers = BuffersFor(draw.Mesh);
+        glBindVertexArray(buffers.Vao);
+        // The body's look is a single instance at its place in the look buffer.
+        glBindBuffer(GL_ARRAY_BUFFER, m_skinInstances);
+        const GLsizei stride = sizeof(MeshInstance);
+        const size_t at = index * sizeof(MeshInstance);
+        for (GLuint k = 0; k < 4; ++k)
+            glVertexAttribPointer(2 + k, 4, GL_FLOAT, GL_FALSE, stride, Offset(at + k * sizeof(Vector4)));
+        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride, Offset(at + offsetof(MeshInstance, Tint)));
+        glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, Offset(at + offsetof(MeshInstance, Emission)));
+        glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, Offset(at + offsetof(MeshInstance, Surface)));
+        glUniformMatrix4fv(joints, draw.JointCount, GL_FALSE, glm::value_ptr(frame.SkinJoints[static_cast<size_t>(draw.FirstJoint)]));
+        if (draw.Mirrored)
+            glFrontFace(GL_CCW);
+        glDrawElementsInstanced(GL_TRIANGLES, buffers.Count, buffers.IndexType, nullptr, 1);
+        if (draw.Mirrored)
+            glFrontFace(GL_CW);
+        ++stats.DrawCalls;
+        if (!shadowCasters)
+        {
+            ++stats.MeshInstances;
+            stats.TransparentInstances += draw.Transparent ? 1 : 0;
         }
     }
 
@@ -901,15 +1027,19 @@ namespace engine::detail
         glDisable(GL_CULL_FACE);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.0f);
+        // The casters in the order collected: the primitives' and models' program, then the bodies'.
+        CollectOpaqueRuns(frame, true);
         glUseProgram(m_shadowProgram);
         SetMat4(m_shadowProgram, "uLightViewProjection", frame.LightViewProjection);
-        DrawOpaqueKinds(frame, true, stats);
-        DrawRigid(frame, true, stats);
-        if (!frame.Skinned.empty())
+        int joints = -1;
+        for (const OpaqueRun& run : m_opaqueRuns)
         {
-            glUseProgram(m_skinnedShadowProgram);
-            SetMat4(m_skinnedShadowProgram, "uLightViewProjection", frame.LightViewProjection);
-            DrawSkinned(frame, false, true, stats);
+            if (run.From == OpaqueRun::Source::Skinned && joints < 0)
+            {
+                glUseProgram(m_skinnedShadowProgram);
+                SetMat4(m_skinnedShadowProgram, "uLightViewProjection", frame.LightViewProjection);
+            }
+            DrawOpaqueRun(frame, run, true, joints, stats);
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
         Rebind();
@@ -945,6 +1075,11 @@ namespace engine::detail
         // Corners run bottom left, top left, top right, bottom right.
         static constexpr int c_Order[6] = {0, 1, 2, 0, 2, 3};
         const Vector4 t(tint.r, tint.g, tint.b, tint.a);
+        const int shape = static_cast<int>(params.x + 0.5f);
+        const int kind = shape == 3 || shape == 4 ? shape : 0;
+        if (m_overlayRuns.empty() || m_overlayRuns.back().Kind != kind)
+            m_overlayRuns.push_back({static_cast<int>(m_overlayVertices.size()), 0, kind});
+        m_overlayRuns.back().Count += 6;
         for (int k : c_Order)
             m_overlayVertices.push_back({corners[k], local[k], size, t, params});
     }
@@ -989,22 +1124,35 @@ namespace engine::detail
         glDepthMask(GL_FALSE);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glUseProgram(m_overlayProgram);
-        glUniform2f(Uniform(m_overlayProgram, "uViewport"), static_cast<float>(width), static_cast<float>(height));
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, m_atlasTexture);
-        glUniform1i(Uniform(m_overlayProgram, "uAtlas"), 0);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, m_displayAtlasTexture ? m_displayAtlasTexture : m_atlasTexture);
-        glUniform1i(Uniform(m_overlayProgram, "uDisplayAtlas"), 1);
-        glActiveTexture(GL_TEXTURE0);
         Stream(m_overlayBuffer, m_overlayCapacity, m_overlayVertices.data(), m_overlayVertices.size() * sizeof(OverlayVertex));
         glBindVertexArray(m_overlayVao);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_overlayVertices.size()));
-        ++stats.DrawCalls;
+        glActiveTexture(GL_TEXTURE0);
+        const GLuint display = m_displayAtlasTexture ? m_displayAtlasTexture : m_atlasTexture;
+        for (GLuint program : {m_overlayShapeProgram, m_overlayGlyphProgram})
+        {
+            glUseProgram(program);
+            glUniform2f(Uniform(program, "uViewport"), static_cast<float>(width), static_cast<float>(height));
+        }
+        glUniform1i(Uniform(m_overlayGlyphProgram, "uAtlas"), 0);
+        // In painter's order, a draw for each run of shapes or of one atlas's glyphs.
+        GLuint current = m_overlayGlyphProgram;
+        for (const OverlayRun& run : m_overlayRuns)
+        {
+            const GLuint program = run.Kind == 0 ? m_overlayShapeProgram : m_overlayGlyphProgram;
+            if (program != current)
+            {
+                glUseProgram(program);
+                current = program;
+            }
+            if (run.Kind != 0)
+                glBindTexture(GL_TEXTURE_2D, run.Kind == 4 ? display : m_atlasTexture);
+            glDrawArrays(GL_TRIANGLES, run.First, run.Count);
+            ++stats.DrawCalls;
+        }
         glBindVertexArray(0);
         glDepthMask(GL_TRUE);
         m_overlayVertices.clear();
+        m_overlayRuns.clear();
     }
 
     void GlDevice::DrawWorldText(const std::vector<WorldText>& texts, const CameraFrame& frame, int width, int height,

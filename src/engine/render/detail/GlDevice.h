@@ -39,6 +39,35 @@ namespace engine::detail
         /// Frees every GPU object (the context must still be current).
         void Shutdown();
 
+        /// The memory of a render texture's target: its picture and depth and, with several samples
+        /// per pixel, their multisampled twins. Making it is most of a large target's cost (the
+        /// driver clears every byte), so a context sharing objects with the device's may make it on
+        /// another thread, for `AdoptTarget`.
+        struct TargetStorage
+        {
+            uint32_t Color = 0;
+            uint32_t Depth = 0;
+            uint32_t MsColor = 0;
+            uint32_t MsDepth = 0;
+            int Samples = 1;
+            int Width = 0;
+            int Height = 0;
+        };
+        /// Makes the storage of a `width` x `height` target with `samples` per pixel (clamped to what
+        /// the context offers), in the context current on the calling thread.
+        static TargetStorage MakeTargetStorage(int width, int height, int samples);
+        /// Makes `storage` the target of `texture`, replacing any it had. Storage of another sample
+        /// count than the device's, or of another size than the texture's, is freed instead and the
+        /// target made anew on first use.
+        void AdoptTarget(const RenderTexture& texture, const TargetStorage& storage);
+
+        /// A shadow map of `size` texels a side, set up for the filtered depth comparison, in the
+        /// context current on the calling thread (like `MakeTargetStorage`, on any thread).
+        static uint32_t MakeShadowMap(int size);
+        /// Makes `texture` (a `MakeShadowMap` of `size`) the sun's shadow map, in place of the
+        /// device's own.
+        void AdoptShadowMap(uint32_t texture, int size);
+
         /// Makes a render texture's framebuffer the target (created on first use). With several
         /// samples per pixel the drawing goes to a multisampled twin, resolved when read.
         void BindTexture(const RenderTexture& texture);
@@ -82,19 +111,20 @@ namespace engine::detail
             Vector4 Tint;
             Vector4 Params;
         };
-        struct Target
+        /// Consecutive overlay quads drawn by one program: shapes (0), or glyphs of the body (3) or
+        /// the display (4) atlas.
+        struct OverlayRun
+        {
+            int First = 0;
+            int Count = 0;
+            int Kind = 0;
+        };
+        struct Target : TargetStorage
         {
             uint32_t Framebuffer = 0;
-            uint32_t Color = 0;
-            uint32_t Depth = 0;
             // The multisampled twin that is drawn into, and whether it holds a newer picture.
             uint32_t MsFramebuffer = 0;
-            uint32_t MsColor = 0;
-            uint32_t MsDepth = 0;
-            int Samples = 1;
             bool Dirty = false;
-            int Width = 0;
-            int Height = 0;
         };
         /// A model's corners on the GPU, made on its first drawing.
         struct ModelBuffers
@@ -106,6 +136,27 @@ namespace engine::detail
             int Count = 0;
             uint32_t IndexType = 0;
             std::weak_ptr<Model> Owner;
+        };
+        /// One instanced draw of the opaque pass: a run of one primitive kind's instances of one
+        /// pattern, of one model's copies, or one skinned body; `Distance` from the eye to its
+        /// nearest instance.
+        struct OpaqueRun
+        {
+            enum class Source
+            {
+                Primitive,
+                Rigid,
+                Skinned
+            };
+            float Distance = 0.0f;
+            Source From = Source::Primitive;
+            /// The primitive kind (`PrimitiveType`).
+            int Kind = 0;
+            int Pattern = 0;
+            /// The first instance: in the instance buffer for a primitive, in `CameraFrame::Rigid`
+            /// for a model, in `CameraFrame::Skinned` for a body.
+            size_t First = 0;
+            size_t Count = 0;
         };
         struct MeshBuffers
         {
@@ -120,12 +171,13 @@ namespace engine::detail
         void DrawTransparentMeshes(const CameraFrame& frame, RenderStats& stats);
         void DrawSky(const CameraFrame& frame, RenderStats& stats);
         void DrawShadowMap(const CameraFrame& frame, RenderStats& stats);
-        /// Opaque primitives, one instanced draw per kind (`shadowCasters`: only the casters).
-        void DrawOpaqueKinds(const CameraFrame& frame, bool shadowCasters, RenderStats& stats);
-        /// Opaque rigid models, one instanced draw per model.
-        void DrawRigid(const CameraFrame& frame, bool shadowCasters, RenderStats& stats);
-        /// Skinned bodies of one kind (opaque or transparent) from the skinned buffers.
-        void DrawSkinned(const CameraFrame& frame, bool transparent, bool shadowCasters, RenderStats& stats);
+        /// Fills `m_opaqueRuns` with the opaque draws of `frame` (`shadowCasters`: only the casters).
+        void CollectOpaqueRuns(const CameraFrame& frame, bool shadowCasters);
+        /// Draws one run; `joints` is the current skinned program's joint array (-1: not looked up).
+        void DrawOpaqueRun(const CameraFrame& frame, const OpaqueRun& run, bool shadowCasters, int& joints,
+                           RenderStats& stats);
+        /// Draws skinned body `index` of `frame.Skinned` from the skinned buffers.
+        void DrawSkinnedBody(const CameraFrame& frame, size_t index, bool shadowCasters, int& joints, RenderStats& stats);
         void UploadSkinned(const CameraFrame& frame);
         ModelBuffers& BuffersFor(const std::shared_ptr<Model>& model);
         /// Makes the program of `pattern` current (with the frame's state) unless it already is;
@@ -134,6 +186,8 @@ namespace engine::detail
         /// Makes a mesh program current with the frame's camera, light, shadow and fog.
         void UseMeshProgram(uint32_t program, const CameraFrame& frame);
         void MakeMultisampled(Target& target);
+        /// The framebuffers over a target's storage, cleared to transparent black.
+        static void MakeFramebuffers(Target& target);
         void FreeTarget(Target& target);
         void Resolve(Target& target);
         /// Binds again whatever target was bound last (after the shadow pass).
@@ -151,9 +205,10 @@ namespace engine::detail
         void FlushOverlay(int width, int height, RenderStats& stats);
         Target& TargetFor(const RenderTexture& texture);
 
-        // One program of each stage per surface pattern (`c_PatternCount`).
-        uint32_t m_meshPrograms[c_PatternCount] = {};
-        uint32_t m_skinnedPrograms[c_PatternCount] = {};
+        // One program of each stage per surface pattern (`c_PatternCount`), without and with the
+        // sun's shadow.
+        uint32_t m_meshPrograms[2][c_PatternCount] = {};
+        uint32_t m_skinnedPrograms[2][c_PatternCount] = {};
         // The mesh program in use in the current pass (0: none yet).
         uint32_t m_currentProgram = 0;
         uint32_t m_shadowProgram = 0;
@@ -176,7 +231,8 @@ namespace engine::detail
         int m_boundHeight = 0;
         uint32_t m_skyProgram = 0;
         uint32_t m_particleProgram = 0;
-        uint32_t m_overlayProgram = 0;
+        uint32_t m_overlayShapeProgram = 0;
+        uint32_t m_overlayGlyphProgram = 0;
         MeshBuffers m_meshes[c_PrimitiveTypeCount];
         uint32_t m_instanceBuffer = 0;
         size_t m_instanceCapacity = 0;
@@ -193,8 +249,10 @@ namespace engine::detail
         uint32_t m_displayAtlasTexture = 0;
         FontAtlas m_displayFont;
         std::vector<OverlayVertex> m_overlayVertices;
+        std::vector<OverlayRun> m_overlayRuns;
         std::vector<GlyphQuad> m_glyphScratch;
         std::vector<MeshInstance> m_transparentScratch;
+        std::vector<OpaqueRun> m_opaqueRuns;
         std::map<uint64_t, Target> m_targets;
         std::map<const Model*, ModelBuffers> m_models;
         bool m_initialized = false;

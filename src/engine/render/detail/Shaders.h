@@ -6,9 +6,9 @@ namespace engine::detail::shaders
 {
     // Authored colours are sRGB; light adds up in linear space and the result is encoded back to
     // sRGB (a gamma of 2, close to sRGB's curve and much cheaper on a software rasteriser), with a
-    // touch of noise below one step of 8 bits so that gradients do not band.
+    // touch of noise below one step of 8 bits so that gradients do not band. Colours go linear
+    // (squared) before the pixels: the light's on the CPU, an instance's in the vertex stage.
     #define SPELLSLING_COLOUR_SPACE \
-        "vec3 ToLinear(vec3 c) { return c * c; }\n" \
         "vec3 ToSrgb(vec3 c) { return sqrt(max(c, vec3(0.0))); }\n" \
         "float Noise(vec2 p) { return fract(52.9829189 * fract(dot(p, vec2(0.06711056, 0.00583715)))); }\n" \
         "vec3 Dither(vec3 c) { return c + (Noise(gl_FragCoord.xy) - 0.5) / 255.0; }\n"
@@ -39,14 +39,20 @@ layout(location = 6) in vec4 aTint;
 layout(location = 7) in vec4 aEmission;
 layout(location = 8) in vec4 aSurface;
 uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
+uniform float uShadowTexel;
 out vec3 vWorld;
 out vec3 vNormal;
-out vec4 vTint;
-out vec4 vEmission;
+// The instance's colours, already in linear space; the same all over the mesh.
+flat out vec4 vTint;
+flat out vec4 vEmission;
 flat out vec4 vSurface;
 // Metres from the mesh's centre in x and z of its own frame, and its half size there.
 out vec2 vLocal;
 flat out vec2 vHalf;
+// Where the point falls in the sun's shadow map (0 to 1 across and in depth). The sun's projection
+// is parallel, so this runs linearly across a face and the corners' values give every pixel's own.
+out vec3 vShadow;
 void main()
 {
     mat4 model = ModelMatrix();
@@ -57,8 +63,11 @@ void main()
     mat3 m = mat3(model);
     mat3 cofactors = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
     vNormal = cofactors * aNormal * sign(dot(m[0], cofactors[0]));
-    vTint = aTint;
-    vEmission = aEmission;
+    // Pushed off the surface along its normal by a texel and a half, so it does not shadow itself.
+    vec3 lifted = world.xyz + normalize(vNormal) * (uShadowTexel * 1.5);
+    vShadow = (uLightViewProjection * vec4(lifted, 1.0)).xyz * 0.5 + 0.5;
+    vTint = vec4(aTint.rgb * aTint.rgb, aTint.a);
+    vEmission = vec4(aEmission.rgb * aEmission.rgb, aEmission.w);
     vSurface = aSurface;
     vec2 size = vec2(length(aModel0.xyz), length(aModel2.xyz));
     vLocal = aPosition.xz * size;
@@ -68,16 +77,20 @@ void main()
 )";
 
     // The fragment stage comes without its version line either: the device puts it first, with
-    // PATTERN defined as the surface pattern the program draws (0 none, 1 tiles, 2 water).
+    // PATTERN defined as the surface pattern the program draws (0 none, 1 tiles, 2 water) and
+    // SHADOWS as 1 when the sun's shadow map is looked up (0: a frame without shadows pays for no
+    // lookup, as every branch runs on a software rasteriser).
     inline constexpr const char* c_MeshFragmentBody = SPELLSLING_COLOUR_SPACE R"(
 in vec3 vWorld;
 in vec3 vNormal;
-in vec4 vTint;
-in vec4 vEmission;
+flat in vec4 vTint;
+flat in vec4 vEmission;
 flat in vec4 vSurface;
 in vec2 vLocal;
 flat in vec2 vHalf;
+in vec3 vShadow;
 uniform vec3 uLightDirection;
+// The light's colours come in linear space.
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uAmbientGround;
@@ -86,24 +99,21 @@ uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform vec3 uCameraPosition;
 uniform float uTime;
-uniform int uShadows;
-uniform mat4 uLightViewProjection;
-uniform float uShadowTexel;
 uniform sampler2DShadow uShadowMap;
 out vec4 oColor;
 
 // Share of the sun that reaches the point: one filtered lookup (a 2 x 2 comparison blended by
 // where the point falls between the texels) for a soft edge.
-float Sunlight(vec3 n)
+float Sunlight()
 {
-    if (uShadows == 0)
-        return 1.0;
-    // Pushed off the surface along its normal by a texel and a half, so it does not shadow itself.
-    vec4 p = uLightViewProjection * vec4(vWorld + n * uShadowTexel * 1.5, 1.0);
-    vec3 q = p.xyz / p.w * 0.5 + 0.5;
+#if SHADOWS
+    vec3 q = vShadow;
     if (q.x <= 0.0 || q.x >= 1.0 || q.y <= 0.0 || q.y >= 1.0 || q.z >= 1.0)
         return 1.0;
     return texture(uShadowMap, vec3(q.xy, q.z - 0.0015));
+#else
+    return 1.0;
+#endif
 }
 
 vec3 Tiles(vec3 albedo, float scale)
@@ -136,12 +146,16 @@ vec3 Ripples(float scale, out vec3 n)
 
 void main()
 {
-    vec3 albedo = ToLinear(vTint.rgb);
+    vec3 albedo = vTint.rgb;
     vec3 color = albedo;
+    // From the point to the eye: its direction lights the rim, its length fogs the colour.
+    vec3 eye = uCameraPosition - vWorld;
+    float eyeSquared = dot(eye, eye);
+    float inverseDistance = inversesqrt(eyeSquared);
     if (vEmission.w > 0.5)
     {
         vec3 n = normalize(vNormal);
-        vec3 toEye = normalize(uCameraPosition - vWorld);
+        vec3 toEye = eye * inverseDistance;
         float glint = 0.0;
         // The floor pattern lies on the top; the sides of the slab show darker earth below it.
 #if PATTERN == 1
@@ -156,17 +170,16 @@ void main()
             glint = pow(max(dot(n, h), 0.0), 120.0) * 2.0;
         }
 #endif
-        float sun = Sunlight(n);
+        float sun = Sunlight();
         float diffuse = max(dot(n, -uLightDirection), 0.0) * sun;
-        vec3 ambient = mix(ToLinear(uAmbientGround), ToLinear(uAmbient), n.y * 0.5 + 0.5);
+        vec3 ambient = mix(uAmbientGround, uAmbient, n.y * 0.5 + 0.5);
         float edgewise = 1.0 - max(dot(n, toEye), 0.0);
         float rim = edgewise * edgewise * edgewise * vSurface.z;
-        color = albedo * (ambient + ToLinear(uLightColor) * diffuse) + ToLinear(uRimColor) * rim * 0.6
-              + ToLinear(uLightColor) * glint * sun;
+        color = albedo * (ambient + uLightColor * diffuse) + uRimColor * rim * 0.6 + uLightColor * glint * sun;
     }
-    color += ToLinear(vEmission.rgb);
+    color += vEmission.rgb;
     // The fog blends like the sky's gradient does (in sRGB), so a far mesh melts into the horizon.
-    float fog = exp(-uFogDensity * length(vWorld - uCameraPosition));
+    float fog = exp(-uFogDensity * eyeSquared * inverseDistance);
     oColor = vec4(Dither(mix(uFogColor, ToSrgb(color), fog)), vTint.a);
 }
 )";
@@ -219,9 +232,10 @@ uniform float uExponent;
 out vec4 oColor;
 void main()
 {
-    vec3 dir = normalize(vRay);
-    vec3 c = dir.y >= 0.0 ? mix(uHorizon, uTop, pow(dir.y, uExponent))
-                          : mix(uHorizon, uBottom, pow(-dir.y, uExponent));
+    // Height of the ray's direction: up to the top colour, down to the bottom one. Both sides
+    // share one power, as every branch runs on a software rasteriser.
+    float y = vRay.y * inversesqrt(dot(vRay, vRay));
+    vec3 c = mix(uHorizon, y >= 0.0 ? uTop : uBottom, pow(abs(y), uExponent));
     oColor = vec4(Dither(c), 1.0);
 }
 )";
@@ -322,72 +336,74 @@ void main()
 }
 )";
 
-    // params: x shape (0 rectangle, 1 rounded rectangle, 2 ellipse, 3 text glyph), y corner radius
-    // in pixels, z fill (0 none, 1 horizontal, 2 vertical, 3 radial; + 4 for the far origin),
-    // w fill amount. For glyphs the local coordinate is the atlas coordinate.
-    inline constexpr const char* c_OverlayFragment = R"(#version 330 core
+    // params: x shape (0 rectangle, 1 rounded rectangle, 2 ellipse, 3 text glyph, 4 display glyph),
+    // y corner radius in pixels, z fill (0 none, 1 horizontal, 2 vertical, 3 radial; + 4 for the far
+    // origin), w fill amount. For glyphs the local coordinate is the atlas coordinate. Glyphs (the
+    // bulk of the overlay's pixels: every outline is a ring of copies) have a program of their own,
+    // so they pay for one atlas lookup and none of the shapes' work.
+    inline constexpr const char* c_OverlayGlyphFragment = R"(#version 330 core
+in vec2 vLocal;
+in vec4 vTint;
+uniform sampler2D uAtlas;
+out vec4 oColor;
+void main()
+{
+    float alpha = vTint.a * texture(uAtlas, vLocal).r;
+    if (alpha <= 0.0)
+        discard;
+    oColor = vec4(vTint.rgb, alpha);
+}
+)";
+
+    inline constexpr const char* c_OverlayShapeFragment = R"(#version 330 core
 in vec2 vLocal;
 flat in vec2 vSize;
 in vec4 vTint;
 flat in vec4 vParams;
-uniform sampler2D uAtlas;
-uniform sampler2D uDisplayAtlas;
 out vec4 oColor;
 const float c_Pi = 3.14159265;
 void main()
 {
     int shape = int(vParams.x + 0.5);
-    float coverage = 1.0;
-    if (shape == 3)
+    vec2 half_ = vSize * 0.5;
+    vec2 p = vLocal - half_;
+    float d;
+    if (shape == 1)
     {
-        coverage = texture(uAtlas, vLocal).r;
+        float r = min(vParams.y, min(half_.x, half_.y));
+        vec2 q = abs(p) - (half_ - vec2(r));
+        d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
     }
-    else if (shape == 4)
+    else if (shape == 2)
     {
-        coverage = texture(uDisplayAtlas, vLocal).r;
+        vec2 e = p / max(half_, vec2(1e-3));
+        d = (length(e) - 1.0) * min(half_.x, half_.y);
     }
     else
     {
-        vec2 half_ = vSize * 0.5;
-        vec2 p = vLocal - half_;
-        float d;
-        if (shape == 1)
-        {
-            float r = min(vParams.y, min(half_.x, half_.y));
-            vec2 q = abs(p) - (half_ - vec2(r));
-            d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-        }
-        else if (shape == 2)
-        {
-            vec2 e = p / max(half_, vec2(1e-3));
-            d = (length(e) - 1.0) * min(half_.x, half_.y);
-        }
-        else
-        {
-            vec2 q = abs(p) - half_;
-            d = max(q.x, q.y);
-        }
-        float aa = max(fwidth(d), 1e-3);
-        coverage = clamp(0.5 - d / aa, 0.0, 1.0);
+        vec2 q = abs(p) - half_;
+        d = max(q.x, q.y);
+    }
+    float aa = max(fwidth(d), 1e-3);
+    float coverage = clamp(0.5 - d / aa, 0.0, 1.0);
 
-        int fill = int(vParams.z + 0.5);
-        int method = fill & 3;
-        bool far_ = fill >= 4;
-        float amount = vParams.w;
-        vec2 uv = vLocal / max(vSize, vec2(1e-3));
-        if (method == 1)
-            coverage *= (far_ ? uv.x >= 1.0 - amount : uv.x <= amount) ? 1.0 : 0.0;
-        else if (method == 2)
-            coverage *= (far_ ? uv.y >= 1.0 - amount : uv.y <= amount) ? 1.0 : 0.0;
-        else if (method == 3)
-        {
-            // Clockwise from the top (or from the bottom for the far origin).
-            vec2 v = far_ ? -p : p;
-            float a = atan(v.x, v.y);
-            if (a < 0.0)
-                a += 2.0 * c_Pi;
-            coverage *= a / (2.0 * c_Pi) <= amount ? 1.0 : 0.0;
-        }
+    int fill = int(vParams.z + 0.5);
+    int method = fill & 3;
+    bool far_ = fill >= 4;
+    float amount = vParams.w;
+    vec2 uv = vLocal / max(vSize, vec2(1e-3));
+    if (method == 1)
+        coverage *= (far_ ? uv.x >= 1.0 - amount : uv.x <= amount) ? 1.0 : 0.0;
+    else if (method == 2)
+        coverage *= (far_ ? uv.y >= 1.0 - amount : uv.y <= amount) ? 1.0 : 0.0;
+    else if (method == 3)
+    {
+        // Clockwise from the top (or from the bottom for the far origin).
+        vec2 v = far_ ? -p : p;
+        float a = atan(v.x, v.y);
+        if (a < 0.0)
+            a += 2.0 * c_Pi;
+        coverage *= a / (2.0 * c_Pi) <= amount ? 1.0 : 0.0;
     }
     float alpha = vTint.a * coverage;
     if (alpha <= 0.0)
