@@ -327,11 +327,14 @@ namespace engine
         if (!m_bonesBound)
             BindBones();
         pose(m_time, m_pose);
-        for (int i = 0; i < HumanoidRig::BoneCount; ++i)
+        std::array<Transform*, HumanoidRig::BoneCount> bones{};
+        std::array<Quaternion, HumanoidRig::BoneCount> rotations{};
+        for (size_t i = 0; i < bones.size(); ++i)
         {
-            if (Transform* bone = m_bones[static_cast<size_t>(i)].Get())
-                bone->SetLocalRotation(m_rest[static_cast<size_t>(i)] * math::Euler(m_pose.Offsets[static_cast<size_t>(i)]));
+            if ((bones[i] = m_bones[i].Get()))
+                rotations[i] = m_rest[i] * math::Euler(m_pose.Offsets[i]);
         }
+        Transform::SetLocalRotations(bones, rotations);
     }
 
     // ---- Lifecycle -------------------------------------------------------------------------
