@@ -2,9 +2,11 @@
 // booted on its main scene, in "game" at the first shoot point. Plain (no shadow, one sample per
 // pixel: the look before shadows and smooth edges), finished (the sun's shadow map and four
 // samples) and shadows with two samples run in one program, so their ratios are measured on the
-// same machine at the same moment. Under callgrind with LP_NUM_THREADS=0 the frames' instruction
-// counts are steady where times on a busy machine are not.
+// same machine at the same moment; each reports its draw calls and the heap allocations of a warm
+// frame. Under callgrind with LP_NUM_THREADS=0 the frames' instruction counts are steady where
+// times on a busy machine are not.
 
+#include "AllocationCounter.h"
 #include "app/GameTypes.h"
 #include "core/StateManager.h"
 #include "engine/assets/ContentLibrary.h"
@@ -19,12 +21,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 namespace
 {
+    /// Frames drawn before the timed ones. [Default: 4]
+    constexpr int c_WarmFrames = 4;
+
     void BM_LevelFrameOffscreen(benchmark::State& state)
     {
         const bool shadows = state.range(0) != 0;
@@ -66,6 +72,21 @@ namespace
             engine.RunFrames(60, 1.0f / 60.0f);
             engine::RenderTexture target(540, 960);
             engine::PixelBuffer pixels;
+            // Warm: the frames before the timed ones have made the device's and the frame's room,
+            // and the software driver has built its variants of the programs (some only a few
+            // frames in), so the timed frames are the steady ones.
+            for (int frame = 0; frame < c_WarmFrames; ++frame)
+            {
+                if (!renderer.RenderScene(target, error))
+                {
+                    state.SkipWithError(error.c_str());
+                    engine::Prefs::SetStore(nullptr);
+                    engine::ContentLibrary::SetCurrent(nullptr);
+                    return;
+                }
+                target.ReadPixels(pixels);
+            }
+            spellsling::testkit::AllocationCounter::Start();
             for (auto _ : state)
             {
                 if (!renderer.RenderScene(target, error))
@@ -76,6 +97,9 @@ namespace
                 target.ReadPixels(pixels);
                 benchmark::DoNotOptimize(pixels.Rgba.data());
             }
+            const long allocations = spellsling::testkit::AllocationCounter::Stop();
+            state.counters["allocations_per_frame"] =
+                static_cast<double>(allocations) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
             state.counters["draw_calls"] = renderer.LastStats().DrawCalls;
             state.counters["meshes"] = renderer.LastStats().MeshInstances;
             state.counters["samples"] = renderer.Samples();

@@ -57,7 +57,16 @@ namespace engine
 
     void PuppetSystem::Read()
     {
+        // What each puppet checks first lies all over the heap, out of the cache since the step:
+        // the next puppets' loads are asked for while this one is shown, so that they overlap (its
+        // list two ahead, what the list names one ahead).
         for (size_t i = 0; i < m_puppets.size(); ++i)
+        {
+            if (i + 2 < m_puppets.size())
+                m_puppets[i + 2]->PrefetchWatch();
+            if (i + 1 < m_puppets.size())
+                m_puppets[i + 1]->PrefetchWatched();
             m_puppets[i]->ShowRagdoll();
+        }
     }
 }

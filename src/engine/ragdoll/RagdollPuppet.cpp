@@ -492,6 +492,25 @@ namespace engine
         return false;
     }
 
+    void RagdollPuppet::PrefetchWatch() const
+    {
+        const auto* bytes = reinterpret_cast<const char*>(m_watch.data());
+        const size_t size = m_watch.size() * sizeof(Watch);
+        for (size_t offset = 0; offset < size; offset += 64)
+            __builtin_prefetch(bytes + offset);
+    }
+
+    void RagdollPuppet::PrefetchWatched() const
+    {
+        for (const Watch& watch : m_watch)
+        {
+            if (watch.Target)
+                Transform::Prefetch(watch.Target);
+            if (watch.Part)
+                Transform::Prefetch(watch.Part);
+        }
+    }
+
     void RagdollPuppet::ShowRagdoll()
     {
         CheckHandles();

@@ -189,6 +189,10 @@ namespace engine
         void PutAnimationBack();
         /// True when a shown bone or its part was written since the bone was last shown.
         bool ShownChanged() const;
+        /// Asks for `m_watch` ahead of `ShowRagdoll`. Only a hint: nothing it points to is read.
+        void PrefetchWatch() const;
+        /// Asks for the bones and parts that `m_watch` names, ahead of `ShowRagdoll`.
+        void PrefetchWatched() const;
 
         // Called by the PuppetSystem.
         void ReadGoals(bool trackVelocity, float seconds);

@@ -100,17 +100,21 @@ namespace engine::detail
             return true;
         const std::string plain = "#version 330 core\n";
         const std::string skinned = "#version 330 core\n#define SKINNED 1\n";
-        for (int pattern = 0; pattern < c_PatternCount; ++pattern)
+        for (int shadows = 0; shadows < 2; ++shadows)
         {
-            const std::string fragment =
-                "#version 330 core\n#define PATTERN " + std::to_string(pattern) + "\n" + shaders::c_MeshFragmentBody;
-            if (!LinkProgram((plain + shaders::c_MeshVertexBody).c_str(), fragment.c_str(), "mesh", m_meshPrograms[pattern],
-                             error) ||
-                !LinkProgram((skinned + shaders::c_MeshVertexBody).c_str(), fragment.c_str(), "skinned mesh",
-                             m_skinnedPrograms[pattern], error))
+            for (int pattern = 0; pattern < c_PatternCount; ++pattern)
             {
-                Shutdown();
-                return false;
+                const std::string fragment = "#version 330 core\n#define PATTERN " + std::to_string(pattern) +
+                                             "\n#define SHADOWS " + std::to_string(shadows) + "\n" +
+                                             shaders::c_MeshFragmentBody;
+                if (!LinkProgram((plain + shaders::c_MeshVertexBody).c_str(), fragment.c_str(), "mesh",
+                                 m_meshPrograms[shadows][pattern], error) ||
+                    !LinkProgram((skinned + shaders::c_MeshVertexBody).c_str(), fragment.c_str(), "skinned mesh",
+                                 m_skinnedPrograms[shadows][pattern], error))
+                {
+                    Shutdown();
+                    return false;
+                }
             }
         }
         if (!LinkProgram((plain + shaders::c_ShadowVertexBody).c_str(), shaders::c_ShadowFragment, "shadow", m_shadowProgram,
@@ -290,13 +294,16 @@ namespace engine::detail
         if (m_displayAtlasTexture)
             glDeleteTextures(1, &m_displayAtlasTexture);
         m_displayAtlasTexture = 0;
-        for (int pattern = 0; pattern < c_PatternCount; ++pattern)
+        for (int shadows = 0; shadows < 2; ++shadows)
         {
-            for (uint32_t* program : {&m_meshPrograms[pattern], &m_skinnedPrograms[pattern]})
+            for (int pattern = 0; pattern < c_PatternCount; ++pattern)
             {
-                if (*program)
-                    glDeleteProgram(*program);
-                *program = 0;
+                for (uint32_t* program : {&m_meshPrograms[shadows][pattern], &m_skinnedPrograms[shadows][pattern]})
+                {
+                    if (*program)
+                        glDeleteProgram(*program);
+                    *program = 0;
+                }
             }
         }
         for (GLuint program : {m_shadowProgram, m_skinnedShadowProgram, m_skyProgram,
@@ -736,7 +743,7 @@ namespace engine::detail
                 while (end < frame.Transparent.size() && frame.Transparent[end].Mesh == kind &&
                        PatternOf(frame.Transparent[end].Instance) == pattern)
                     ++end;
-                UsePattern(m_meshPrograms, pattern, frame);
+                UsePattern(m_meshPrograms[frame.Shadows ? 1 : 0], pattern, frame);
                 glBindVertexArray(m_meshes[static_cast<int>(kind)].Vao);
                 BindInstanceAttributes(i * sizeof(MeshInstance));
                 glDrawArraysInstanced(GL_TRIANGLES, 0, m_meshes[static_cast<int>(kind)].VertexCount, static_cast<GLsizei>(end - i));
@@ -835,7 +842,7 @@ namespace engine::detail
         case OpaqueRun::Source::Primitive:
         {
             if (!shadowCasters)
-                UsePattern(m_meshPrograms, run.Pattern, frame);
+                UsePattern(m_meshPrograms[frame.Shadows ? 1 : 0], run.Pattern, frame);
             const MeshBuffers& mesh = m_meshes[run.Kind];
             glBindVertexArray(mesh.Vao);
             BindInstanceAttributes(run.First * sizeof(MeshInstance));
@@ -847,7 +854,7 @@ namespace engine::detail
         {
             const RigidDraw& rigid = frame.Rigid[run.First];
             if (!shadowCasters)
-                UsePattern(m_meshPrograms, run.Pattern, frame);
+                UsePattern(m_meshPrograms[frame.Shadows ? 1 : 0], run.Pattern, frame);
             size_t primitives = 0;
             for (const auto& list : frame.Opaque)
                 primitives += list.size();
@@ -891,7 +898,6 @@ namespace engine::detail
         SetVec3(program, "uCameraPosition", frame.Position);
         glUniform1f(Uniform(program, "uFogDensity"), frame.FogDensity);
         glUniform1f(Uniform(program, "uTime"), frame.Time);
-        glUniform1i(Uniform(program, "uShadows"), frame.Shadows ? 1 : 0);
         SetMat4(program, "uLightViewProjection", frame.LightViewProjection);
         glUniform1f(Uniform(program, "uShadowTexel"), frame.ShadowTexel);
         glActiveTexture(GL_TEXTURE1);
@@ -974,7 +980,7 @@ namespace engine::detail
             if (joints < 0)
                 joints = Uniform(m_skinnedShadowProgram, "uJoints");
         }
-        else if (UsePattern(m_skinnedPrograms, PatternOf(draw.Instance), frame) || joints < 0)
+        else if (UsePattern(m_skinnedPrograms[frame.Shadows ? 1 : 0], PatternOf(draw.Instance), frame) || joints < 0)
             joints = Uniform(m_currentProgram, "uJoints");
         ModelBuffers& buffers = BuffersFor(draw.Mesh);
         glBindVertexArray(buffers.Vao);

@@ -205,9 +205,10 @@ namespace engine::detail
         void FlushOverlay(int width, int height, RenderStats& stats);
         Target& TargetFor(const RenderTexture& texture);
 
-        // One program of each stage per surface pattern (`c_PatternCount`).
-        uint32_t m_meshPrograms[c_PatternCount] = {};
-        uint32_t m_skinnedPrograms[c_PatternCount] = {};
+        // One program of each stage per surface pattern (`c_PatternCount`), without and with the
+        // sun's shadow.
+        uint32_t m_meshPrograms[2][c_PatternCount] = {};
+        uint32_t m_skinnedPrograms[2][c_PatternCount] = {};
         // The mesh program in use in the current pass (0: none yet).
         uint32_t m_currentProgram = 0;
         uint32_t m_shadowProgram = 0;

@@ -77,7 +77,9 @@ void main()
 )";
 
     // The fragment stage comes without its version line either: the device puts it first, with
-    // PATTERN defined as the surface pattern the program draws (0 none, 1 tiles, 2 water).
+    // PATTERN defined as the surface pattern the program draws (0 none, 1 tiles, 2 water) and
+    // SHADOWS as 1 when the sun's shadow map is looked up (0: a frame without shadows pays for no
+    // lookup, as every branch runs on a software rasteriser).
     inline constexpr const char* c_MeshFragmentBody = SPELLSLING_COLOUR_SPACE R"(
 in vec3 vWorld;
 in vec3 vNormal;
@@ -97,7 +99,6 @@ uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform vec3 uCameraPosition;
 uniform float uTime;
-uniform int uShadows;
 uniform sampler2DShadow uShadowMap;
 out vec4 oColor;
 
@@ -105,12 +106,14 @@ out vec4 oColor;
 // where the point falls between the texels) for a soft edge.
 float Sunlight()
 {
-    if (uShadows == 0)
-        return 1.0;
+#if SHADOWS
     vec3 q = vShadow;
     if (q.x <= 0.0 || q.x >= 1.0 || q.y <= 0.0 || q.y >= 1.0 || q.z >= 1.0)
         return 1.0;
     return texture(uShadowMap, vec3(q.xy, q.z - 0.0015));
+#else
+    return 1.0;
+#endif
 }
 
 vec3 Tiles(vec3 albedo, float scale)
