@@ -30,6 +30,14 @@ namespace Vexa::Core
             return handle;
         }
 
+        /// Makes room for `count` more handlers than it has, so that they subscribe without
+        /// taking from the heap, while it is raised too.
+        void Reserve(size_t count)
+        {
+            m_entries.reserve(m_entries.size() + m_pending.size() + count);
+            m_pending.reserve(m_pending.size() + count);
+        }
+
         /// Removes the handler of `handle`; nothing happens for a handle already removed or empty.
         void Unsubscribe(EventHandle handle)
         {

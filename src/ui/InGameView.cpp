@@ -56,6 +56,13 @@ namespace Vexa::UI
         m_enemyDeath = LevelProgress::SubscribeEnemyDeath([this] { UpdateLevelGauge(); });
     }
 
+    void InGameView::MakeRoom()
+    {
+        UIView::MakeRoom();
+        // Its subscriptions as it opens.
+        LevelProgress::ReserveSubscriptions();
+    }
+
     void InGameView::HideTapHint()
     {
         LevelProgress::UnsubscribeThrow(m_throw);

@@ -24,6 +24,7 @@ namespace Vexa::UI
     {
     public:
         ~InGameView() override;
+        void MakeRoom() override;
         void Initialize() override;
         void Open(const ViewParameters& parameters) override;
         void Close() override;

@@ -31,6 +31,14 @@ namespace Vexa::UI
         return total;
     }
 
+    void LevelProgress::ReserveSubscriptions()
+    {
+        constexpr size_t c_Room = 4;
+        Player::OnThrow.Reserve(c_Room);
+        HeadshotText::OnShown.Reserve(c_Room);
+        Enemy::OnEnemyDeath.Reserve(c_Room);
+    }
+
     Vexa::Core::EventHandle LevelProgress::SubscribeThrow(std::function<void()> handler)
     {
         return Player::OnThrow.Subscribe(std::move(handler));

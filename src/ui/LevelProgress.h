@@ -16,6 +16,9 @@ namespace Vexa::UI
         static int RemainingEnemies();
         /// Every enemy the level was built with, living or not, or 0 without a level manager.
         static int TotalEnemies();
+        /// Makes room in the three events below for a few more subscriptions each (a screen's and
+        /// those of the game's other watchers).
+        static void ReserveSubscriptions();
         /// Subscribes `handler` to the player's throws.
         static Vexa::Core::EventHandle SubscribeThrow(std::function<void()> handler);
         static void UnsubscribeThrow(Vexa::Core::EventHandle handle);

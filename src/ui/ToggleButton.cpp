@@ -9,6 +9,12 @@
 
 namespace Vexa::UI
 {
+    void ToggleButton::MakeRoom()
+    {
+        // The screen that holds it listens to it.
+        OnToggleChanged.Reserve(1);
+    }
+
     void ToggleButton::Awake()
     {
         m_toggleBackground = ChildPart<engine::Image>(*this, "Background");

@@ -28,6 +28,7 @@ namespace Vexa::UI
         /// Duration of the flip animation. [Units: s] [Default: 0.15]
         static constexpr float c_AnimationTime = 0.15f;
 
+        void MakeRoom() override;
         void Awake() override;
 
         /// The state. Writing it directly changes neither the look nor raises the event.

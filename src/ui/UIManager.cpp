@@ -32,7 +32,11 @@ namespace Vexa::UI
         {
             // Hidden views too: a view hides itself on creation, before or after this runs.
             for (UIView* view : canvas->GetGameObject().GetComponentsInChildren<UIView>(true))
+            {
                 m_views.emplace_back(view);
+                // Room for the manager's own subscription, made when the view opens.
+                view->OnViewClosed.Reserve(1);
+            }
         }
 
         if (Vexa::Core::StateManager* states = Vexa::Core::StateManager::Instance())

@@ -346,6 +346,18 @@ namespace engine
 
     // ---- Lifecycle -------------------------------------------------------------------------
 
+    void Animator::MakeRoom()
+    {
+        // Room for the bound tracks of its largest state.
+        size_t most = 0;
+        for (const AnimatorState& s : m_states)
+        {
+            const AnimationClip* clip = s.Clip.empty() ? nullptr : AnimationClipLibrary::Find(s.Clip);
+            most = std::max(most, clip ? clip->Tracks.size() : s.Tracks.size());
+        }
+        m_bound.reserve(most);
+    }
+
     void Animator::Awake()
     {
         EnsureValues();

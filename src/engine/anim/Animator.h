@@ -67,6 +67,7 @@ namespace engine
         /// Steps by `seconds` of the animator's clock; the engine calls it every frame.
         void Advance(float seconds);
 
+        void MakeRoom() override;
         void Awake() override;
         void OnEnable() override;
         void OnDisable() override;

@@ -25,7 +25,22 @@ namespace engine
         }
     }
 
-    PreferenceStore::PreferenceStore() = default;
+    PreferenceStore::PreferenceStore()
+    {
+        // Room for the keys a game writes for the first time, and for their names.
+        constexpr size_t c_SpareEntries = 8;
+        constexpr size_t c_KeyRoom = 32;
+        m_values.reserve(c_SpareEntries);
+        m_spareEntries.reserve(c_SpareEntries);
+        for (size_t i = 0; i < c_SpareEntries; ++i)
+        {
+            Values holder;
+            std::string key(c_KeyRoom, ' ');
+            key.clear();
+            holder.emplace(std::move(key), PreferenceValue(0));
+            m_spareEntries.push_back(holder.extract(holder.begin()));
+        }
+    }
     PreferenceStore::PreferenceStore(PreferenceStore&& other) noexcept = default;
     PreferenceStore& PreferenceStore::operator=(PreferenceStore&& other) noexcept = default;
     PreferenceStore::~PreferenceStore() = default;
@@ -51,7 +66,7 @@ namespace engine
 
         const std::filesystem::path path = dataFolder / c_FileName;
         const auto fill = [&store](std::vector<PreferenceFile::Row>& rows, const std::vector<std::string>& unreadable) {
-            store.m_values.reserve(rows.size());
+            store.m_values.reserve(rows.size() + store.m_spareEntries.size());
             for (PreferenceFile::Row& row : rows)
                 store.m_values.emplace(std::move(row.Key), std::move(row.Value));
             store.m_unreadable.insert(unreadable.begin(), unreadable.end());
@@ -200,7 +215,15 @@ namespace engine
         if (auto bad = m_unreadable.find(key); bad != m_unreadable.end())
             m_unreadable.erase(bad);
         auto it = m_values.find(key);
-        if (it == m_values.end())
+        if (it == m_values.end() && !m_spareEntries.empty())
+        {
+            Values::node_type entry = std::move(m_spareEntries.back());
+            m_spareEntries.pop_back();
+            entry.key().assign(key);
+            entry.mapped() = std::move(value);
+            it = m_values.insert(std::move(entry)).position;
+        }
+        else if (it == m_values.end())
             it = m_values.emplace(std::string(key), std::move(value)).first;
         else
             it->second = std::move(value);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace engine
 {
@@ -112,7 +113,11 @@ namespace engine
             size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
         };
 
-        std::unordered_map<std::string, PreferenceValue, KeyHash, std::equal_to<>> m_values;
+        using Values = std::unordered_map<std::string, PreferenceValue, KeyHash, std::equal_to<>>;
+        Values m_values;
+        // Entries made ahead for keys written for the first time (a default stored as it is first
+        // read), so that such a write in the middle of play takes nothing from the heap.
+        std::vector<Values::node_type> m_spareEntries;
         std::unique_ptr<PreferenceFile> m_file;
         std::filesystem::path m_filePath;
         std::unordered_set<std::string, KeyHash, std::equal_to<>> m_unreadable;

@@ -38,6 +38,11 @@ namespace engine
         template <class T>
         T* GetComponentInParent() const;
 
+        /// Makes the room in its own lists that its start-up and its first use will take, so that
+        /// switching it on in the middle of play takes nothing from the heap. Runs once its object is
+        /// built with its fields, as the scene or the copy it belongs to is loaded, before any hook;
+        /// it changes nothing a hook or the player sees.
+        virtual void MakeRoom() {}
         virtual void Awake() {}
         virtual void OnEnable() {}
         virtual void OnDisable() {}

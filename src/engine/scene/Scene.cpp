@@ -8,7 +8,17 @@
 
 namespace engine
 {
-    Scene::Scene(Engine* engine, bool live) : m_engine(engine), m_live(live) {}
+    Scene::Scene(Engine* engine, bool live) : m_engine(engine), m_live(live)
+    {
+        // Room for the objects and components destroyed in a frame, so that the first level's
+        // first destructions in play take nothing from the heap; the buffers then go round.
+        constexpr size_t c_DestroyRoom = 64;
+        if (m_live)
+        {
+            m_destroyQueue.reserve(c_DestroyRoom);
+            m_componentDestroyQueue.reserve(c_DestroyRoom);
+        }
+    }
 
     Scene::~Scene()
     {
@@ -50,6 +60,20 @@ namespace engine
         std::vector<Ref<GameObject>> handles;
         handles.swap(m_spareObjects);
         handles.swap(m_batchRoots);
+        // Every object of the batch is built: its components make their room before any wakes.
+        if (m_live)
+        {
+            for (auto& h : handles)
+            {
+                if (!h)
+                    continue;
+                for (size_t i = 0; i < h->m_components.size(); ++i)
+                {
+                    if (!h->m_components[i]->m_awoken)
+                        h->m_components[i]->MakeRoom();
+                }
+            }
+        }
         for (auto& h : handles)
         {
             if (h)

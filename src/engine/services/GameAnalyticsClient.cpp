@@ -256,13 +256,16 @@ namespace engine
             SessionNumber = Channel.Ids().NextCount("session_num");
             SessionId = NewSessionId();
             BuildAnnotations();
+            // Stored when the session opens, with its first event, which may come in the middle of
+            // play: made ready now.
+            Channel.Ids().Prepare(c_OpenSessionField,
+                                  {{"session_id", SessionId}, {"session_num", SessionNumber}, {"start", SessionStart}});
         }
 
         void OpenSession()
         {
             SessionOpen = true;
-            Channel.Ids().Set(c_OpenSessionField,
-                              {{"session_id", SessionId}, {"session_num", SessionNumber}, {"start", SessionStart}});
+            Channel.Ids().CommitPrepared();
             Clock.Mark(SessionStart);
 
             JsonLineWriter& record = Channel.NewRecord();

@@ -21,6 +21,16 @@ namespace engine
         }
     }
 
+    void Button::MakeRoom()
+    {
+        // The copy Awake makes then lands in this one's room.
+        m_clickBindings = m_onClick;
+        // Room for the listeners its object's parts add as they wake (a sound, a view's handler).
+        constexpr size_t c_ListenerRoom = 4;
+        m_listeners.reserve(c_ListenerRoom);
+        m_clickListeners.reserve(c_ListenerRoom);
+    }
+
     void Button::Awake()
     {
         if (!m_targetGraphic)

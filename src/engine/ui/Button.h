@@ -38,6 +38,7 @@ namespace engine
         void OnPointerClick(const PointerEventData& eventData) override;
         void OnPressedChanged(bool pressed) override;
 
+        void MakeRoom() override;
         void Awake() override;
         void LateUpdate() override;
 

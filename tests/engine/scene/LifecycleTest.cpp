@@ -210,3 +210,40 @@ TEST_F(Lifecycle, BehaviourDestroyedBeforeItsFirstFrameNeverStartsOrUpdates)
     EXPECT_EQ(TakeJournal(), (Calls{"Alone.OnDisable", "Alone.OnDestroy", "Child.OnDisable", "Child.OnDestroy",
                                     "Parent.OnDisable", "Parent.OnDestroy"}));
 }
+
+namespace
+{
+    /// Records when it makes its room and when it wakes.
+    class RoomProbe : public engine::Behaviour
+    {
+    public:
+        void MakeRoom() override { Journal().push_back(GetName() + ".MakeRoom"); }
+        void Awake() override { Journal().push_back(GetName() + ".Awake"); }
+
+    private:
+        static std::vector<std::string>& Journal() { return scenetest::Journal(); }
+    };
+}
+
+TEST_F(Lifecycle, EveryComponentOfABuiltSceneMakesItsRoomOnceBeforeAnyWakesInactiveOnesToo)
+{
+    GetScene().BeginBatch();
+    engine::GameObject* shown = GetScene().CreateGameObject("Shown");
+    shown->AddComponent<RoomProbe>();
+    engine::GameObject* hidden = GetScene().CreateGameObject("Hidden", &shown->GetTransform());
+    hidden->AddComponent<RoomProbe>();
+    hidden->SetActive(false);
+    GetScene().CreateGameObject("Last")->AddComponent<RoomProbe>();
+    EXPECT_TRUE(TakeJournal().empty()) << "nothing runs while the scene is being built";
+
+    GetScene().EndBatch();
+    EXPECT_EQ(TakeJournal(), (Calls{"Shown.MakeRoom", "Hidden.MakeRoom", "Last.MakeRoom", "Shown.Awake", "Last.Awake"}));
+
+    hidden->SetActive(true);
+    Frame();
+    EXPECT_EQ(TakeJournal(), (Calls{"Hidden.Awake"})) << "its room was made with the scene, once";
+
+    m_engine.GetTemplates().CreateGameObject("Template")->AddComponent<RoomProbe>();
+    Frame();
+    EXPECT_TRUE(TakeJournal().empty()) << "a template is no part of the running scene";
+}

@@ -4,12 +4,12 @@
 #include "engine/services/internal/OutboxSlot.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -30,36 +30,42 @@ namespace engine
 
     bool OutboxWriter::Open()
     {
-        std::error_code error;
-        std::filesystem::create_directories(m_path.parent_path(), error);
-        if (error)
+        // Opened for reading too, to look at its last byte; plain system calls, so that opening the
+        // outbox in the middle of play takes nothing from the heap.
+        auto open = [this] {
+            int fd;
+            do
+                fd = ::open(m_path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            while (fd < 0 && errno == EINTR);
+            return fd;
+        };
+        m_fd = open();
+        if (m_fd < 0 && errno == ENOENT)
         {
-            ReportFailure("cannot create the folder (" + error.message() + ")");
-            return false;
-        }
-
-        // A run that stopped mid-write leaves a last line without its newline.
-        {
-            std::ifstream existing(m_path, std::ios::binary | std::ios::ate);
-            if (existing && existing.tellg() > 0)
+            std::error_code error;
+            std::filesystem::create_directories(m_path.parent_path(), error);
+            if (error)
             {
-                existing.seekg(-1, std::ios::end);
-                char last = '\n';
-                existing.get(last);
-                if (last != '\n')
-                {
-                    m_needsNewline = true;
-                    Log::Warning(m_logTag + " " + m_path.string() +
-                                 ": the last line was cut short; new records start on the next line");
-                }
+                ReportFailure("cannot create the folder (" + error.message() + ")");
+                return false;
             }
+            m_fd = open();
         }
-
-        m_fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
         if (m_fd < 0)
         {
             ReportFailure(std::string("cannot open for appending (") + std::strerror(errno) + ")");
             return false;
+        }
+
+        // A run that stopped mid-write leaves a last line without its newline.
+        struct stat file{};
+        char last = '\n';
+        if (::fstat(m_fd, &file) == 0 && file.st_size > 0 && ::pread(m_fd, &last, 1, file.st_size - 1) == 1 &&
+            last != '\n')
+        {
+            m_needsNewline = true;
+            Log::Warning(m_logTag + " " + m_path.string() +
+                         ": the last line was cut short; new records start on the next line");
         }
         return true;
     }

@@ -2,6 +2,10 @@
 
 #include "engine/log/Log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -31,6 +35,12 @@ namespace engine
     ServiceIdsFile::ServiceIdsFile(std::filesystem::path path, std::string logTag)
         : m_path(std::move(path)), m_logTag(std::move(logTag))
     {
+        if (!m_path.empty())
+        {
+            // Written beside and renamed, so that a stop mid-write never leaves a damaged ids file.
+            m_temporary = m_path;
+            m_temporary += ".tmp";
+        }
     }
 
     std::string ServiceIdsFile::NewRandomId()
@@ -67,25 +77,96 @@ namespace engine
         Log::Warning(m_logTag + " " + m_path.string() + ": not a JSON object; new ids replace it");
     }
 
+    bool ServiceIdsFile::WriteFile(const std::string& text)
+    {
+        // Plain system calls on paths made beforehand: a prepared field is stored without the heap.
+        auto open = [this] {
+            int fd;
+            do
+                fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            while (fd < 0 && errno == EINTR);
+            return fd;
+        };
+        int fd = open();
+        if (fd < 0 && errno == ENOENT)
+        {
+            std::error_code error;
+            std::filesystem::create_directories(m_path.parent_path(), error);
+            fd = open();
+        }
+        if (fd < 0)
+            return false;
+        const char* next = text.data();
+        size_t left = text.size();
+        while (left > 0)
+        {
+            ssize_t written = ::write(fd, next, left);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                break;
+            next += written;
+            left -= static_cast<size_t>(written);
+        }
+        bool closed = ::close(fd) == 0;
+        return left == 0 && closed && ::rename(m_temporary.c_str(), m_path.c_str()) == 0;
+    }
+
     void ServiceIdsFile::Save()
     {
+        // The prepared text no longer holds what is stored.
+        m_preparedText.clear();
         if (m_path.empty())
             return;
-        std::error_code error;
-        std::filesystem::create_directories(m_path.parent_path(), error);
-        // Write beside and rename, so that a stop mid-write never leaves a damaged ids file.
-        std::filesystem::path temporary = m_path;
-        temporary += ".tmp";
-        bool written = false;
+        if (!WriteFile(m_values.dump(2) + '\n'))
+            ReportSaveFailure();
+    }
+
+    void ServiceIdsFile::Prepare(std::string_view field, nlohmann::json value)
+    {
+        if (!m_loaded)
+            Load();
+        auto& values = m_values.get_ref<nlohmann::json::object_t&>();
+        nlohmann::json::object_t holder;
+        holder.emplace(std::string(field), std::move(value));
+        m_prepared = holder.extract(holder.begin());
+        // The file's text with the field, made with the field in place for a moment.
+        if (values.find(m_prepared.key()) == values.end() && !m_path.empty())
         {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out << m_values.dump(2) << '\n';
-            written = static_cast<bool>(out.flush());
+            auto placed = values.insert(std::move(m_prepared));
+            m_preparedText = m_values.dump(2) + '\n';
+            m_prepared = values.extract(placed.position);
         }
-        if (written)
-            std::filesystem::rename(temporary, m_path, error);
-        if (written && !error)
-            return;
+        else
+        {
+            m_preparedText.clear();
+        }
+    }
+
+    bool ServiceIdsFile::CommitPrepared()
+    {
+        if (m_prepared.empty())
+            return false;
+        auto placed = m_values.get_ref<nlohmann::json::object_t&>().insert(std::move(m_prepared));
+        if (!placed.inserted)
+        {
+            // The field came to be stored meanwhile: the prepared value replaces it.
+            placed.position->second = std::move(placed.node.mapped());
+        }
+        if (!placed.inserted || m_preparedText.empty())
+        {
+            Save();
+            return true;
+        }
+        if (!WriteFile(m_preparedText))
+            ReportSaveFailure();
+        // Its room is kept for the next prepared text.
+        m_preparedText.clear();
+        return true;
+    }
+
+    void ServiceIdsFile::ReportSaveFailure()
+    {
         if (!m_reportedSaveFailure)
             Log::Error(m_logTag + " " + m_path.string() + ": cannot store the ids; they last for this run only");
         m_reportedSaveFailure = true;

@@ -34,17 +34,32 @@ namespace engine
         /// Forgets `field`.
         void Erase(std::string_view field);
 
+        /// Makes ready to store `value` under `field` at `CommitPrepared`, which then takes nothing
+        /// from the heap: the value and the file's text with it are made now. Until then the field
+        /// is neither stored nor found. A later `Prepare` replaces the one before.
+        void Prepare(std::string_view field, nlohmann::json value);
+        /// Stores what `Prepare` made ready (nothing when nothing is); true when it was prepared.
+        bool CommitPrepared();
+
         /// A new random id: 32 lowercase hex digits.
         static std::string NewRandomId();
 
     private:
         void Load();
         void Save();
+        /// Writes `text` as the whole file, beside and renamed over it; false when it could not.
+        bool WriteFile(const std::string& text);
+        void ReportSaveFailure();
         void Replace(std::string_view field, const std::string& why);
 
         std::filesystem::path m_path;
+        std::filesystem::path m_temporary;
         std::string m_logTag;
         nlohmann::json m_values = nlohmann::json::object();
+        // The field `Prepare` made ready, held in its own map node, and the file's text with it
+        // (empty once a save made it stale).
+        nlohmann::json::object_t::node_type m_prepared;
+        std::string m_preparedText;
         bool m_loaded = false;
         bool m_reportedSaveFailure = false;
     };
