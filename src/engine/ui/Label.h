@@ -42,6 +42,12 @@ namespace engine
         const std::string& GetText() const { return m_text; }
         /// Copies `text` into the label's own, which keeps its room from one text to the next.
         void SetText(std::string_view text) { m_text.assign(text); }
+        /// Room for a line the game writes in play in place of the content's text (a title, a count).
+        void MakeRoom() override
+        {
+            constexpr size_t c_TextRoom = 48;
+            m_text.reserve(c_TextRoom);
+        }
         float GetFontSize() const { return m_fontSize; }
         void SetFontSize(float size) { m_fontSize = size; }
         TextAlignment GetAlignment() const { return m_alignment; }
