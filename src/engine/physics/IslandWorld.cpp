@@ -22,6 +22,65 @@ namespace engine
                 return IslandOf(lhs) < IslandOf(rhs);
             }
         };
+
+        // Offers one contact, as many times as asked, between the two bodies of a small world of
+        // its own: what the island search needs to grow its list of an island's contacts.
+        class RepeatedContact final : public btCollisionDispatcher
+        {
+        public:
+            RepeatedContact(btCollisionConfiguration* configuration, const btCollisionObject* a,
+                            const btCollisionObject* b, int count)
+                : btCollisionDispatcher(configuration), m_contact(a, b, 0, 0.0f, 0.0f), m_count(count)
+            {
+            }
+
+            int getNumManifolds() const override { return m_count; }
+            btPersistentManifold* getManifoldByIndexInternal(int) override { return &m_contact; }
+            btPersistentManifold** getInternalManifoldPointer() override { return nullptr; }
+
+        private:
+            btPersistentManifold m_contact;
+            int m_count;
+        };
+
+        struct NoIsland final : btSimulationIslandManager::IslandCallback
+        {
+            void processIsland(btCollisionObject**, int, btPersistentManifold**, int, int) override {}
+        };
+
+        // The island search keeps, in a list of its own that nothing outside reaches, the contacts
+        // of the step's islands; it grows the first time more bodies touch than ever before. It is
+        // grown here by a search over a world of two bodies and `manifolds` contacts, which leaves
+        // the island search of the game's world (rebuilt at every step) as it found it.
+        void GrowContactList(btSimulationIslandManager& islands, int manifolds)
+        {
+            btDefaultCollisionConfiguration configuration;
+            btSimpleBroadphase broadphase(2);
+            btSphereShape shape(0.5f);
+            btCollisionObject a;
+            btCollisionObject b;
+            // Moving bodies (a collision object is static until told otherwise), which islands hold.
+            for (btCollisionObject* body : {&a, &b})
+            {
+                body->setCollisionShape(&shape);
+                body->setCollisionFlags(0);
+            }
+            btTransform far = btTransform::getIdentity();
+            far.setOrigin(btVector3(100.0f, 0.0f, 0.0f));
+            b.setWorldTransform(far);
+            RepeatedContact contacts(&configuration, &a, &b, manifolds);
+            btCollisionWorld world(&contacts, &broadphase, &configuration);
+            world.addCollisionObject(&a);
+            world.addCollisionObject(&b);
+            const int inUse = islands.getUnionFind().getNumElements();
+            islands.updateActivationState(&world, &contacts);
+            islands.storeIslandActivationState(&world);
+            NoIsland none;
+            islands.buildAndProcessIslands(&contacts, &world, &none);
+            islands.getUnionFind().reset(inUse);
+            world.removeCollisionObject(&b);
+            world.removeCollisionObject(&a);
+        }
     }
 
     IslandWorld::IslandWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
@@ -61,6 +120,11 @@ namespace engine
             m_islandManager->getUnionFind().reset(inUse);
         }
         m_batches.Reserve(objects, manifolds, joints);
+        if (manifolds > m_islandContactRoom)
+        {
+            GrowContactList(*m_islandManager, manifolds);
+            m_islandContactRoom = manifolds;
+        }
     }
 
     void IslandWorld::Batches::Reserve(int bodies, int manifolds, int joints)

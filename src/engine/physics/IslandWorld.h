@@ -53,6 +53,8 @@ namespace engine
         };
 
         Batches m_batches;
+        // How many contacts the island search has room for.
+        int m_islandContactRoom = 0;
     };
 
     /// Bullet's sequential impulse solver whose working lists can be given room up front.

@@ -14,6 +14,11 @@ namespace engine
             error = "Rim must lie between 0 and 2";
             return false;
         }
+        if (m_shading == MaterialShading::Glow && !m_transparent)
+        {
+            error = "Shading \"Glow\" needs \"Transparent\": true";
+            return false;
+        }
         return true;
     }
 

@@ -13,6 +13,10 @@ namespace engine
         Lit,
         /// Its colour as it is, whatever the light (still fogged).
         Unlit,
+        /// Light it gives off, added to what lies behind rather than laid over it: strongest where
+        /// the surface faces the eye and fading out towards its outline, so that a sphere reads as
+        /// a soft halo of its colour over any background. Only for transparent materials.
+        Glow,
     };
 
     /// A pattern laid over a lit surface in world space, so neighbouring meshes line up.

@@ -25,7 +25,8 @@ namespace engine
         r.RegisterEnum<CameraClearFlags>("CameraClearFlags", {{"Skybox", CameraClearFlags::Skybox},
                                                               {"SolidColor", CameraClearFlags::SolidColor},
                                                               {"Depth", CameraClearFlags::Depth}});
-        r.RegisterEnum<MaterialShading>("MaterialShading", {{"Lit", MaterialShading::Lit}, {"Unlit", MaterialShading::Unlit}});
+        r.RegisterEnum<MaterialShading>("MaterialShading", {{"Lit", MaterialShading::Lit}, {"Unlit", MaterialShading::Unlit},
+                                                             {"Glow", MaterialShading::Glow}});
         r.RegisterEnum<MaterialPattern>("MaterialPattern", {{"None", MaterialPattern::None},
                                                             {"Tiles", MaterialPattern::Tiles},
                                                             {"Water", MaterialPattern::Water}});

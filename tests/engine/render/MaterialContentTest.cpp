@@ -84,6 +84,7 @@ TEST_F(MaterialContent, ErrorsNameTheFileAndTheField)
     Write("materials/bad-shading.json", R"({"type": "Material", "Shading": "Shiny"})");
     Write("materials/bad-sky.json", R"({"type": "SkyMaterial", "Exponent": 0})");
     Write("materials/unknown.json", R"({"type": "Material", "Colour": "#FFFFFF"})");
+    Write("materials/opaque-glow.json", R"({"type": "Material", "Shading": "Glow"})");
     ContentLibrary library(m_tempDir);
     std::string error;
     EXPECT_EQ(library.LoadAsset("materials/bad-shading", error), nullptr);
@@ -96,6 +97,10 @@ TEST_F(MaterialContent, ErrorsNameTheFileAndTheField)
     error.clear();
     EXPECT_EQ(library.LoadAsset("materials/unknown", error), nullptr);
     EXPECT_NE(error.find("Colour"), std::string::npos) << error;
+    error.clear();
+    EXPECT_EQ(library.LoadAsset("materials/opaque-glow", error), nullptr);
+    EXPECT_NE(error.find("materials/opaque-glow.json"), std::string::npos) << error;
+    EXPECT_NE(error.find("Transparent"), std::string::npos) << error;
 }
 
 TEST(SkyMaterial, GradientRunsFromBottomThroughHorizonToTop)

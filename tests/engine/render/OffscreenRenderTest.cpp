@@ -210,6 +210,30 @@ TEST_F(OffscreenRender, TransparentMeshesBlendOverWhatIsBehind)
     EXPECT_EQ(c.a, 255);
 }
 
+TEST_F(OffscreenRender, AGlowAddsItsLightWithoutDarkeningWhatIsBehind)
+{
+    REQUIRE_OFFSCREEN();
+    auto target = SolidCamera(Color(0, 0.6f, 0, 1));
+    engine::RenderSettings::SetFog(false);
+    engine::MeshRenderer& halo = AddBox({0, 0, 0}, {1, 0, 1, 0.5f});
+    halo.GetMaterial()->SetShading(engine::MaterialShading::Glow);
+    halo.GetMaterial()->SetTransparent(true);
+    engine::Camera::Main()->Render();
+    const PixelBuffer p = Read(*target);
+    const Color32 behind = p.GetPixel(1, 1);
+    const Color32 middle = p.GetPixel(32, 32);
+    // Laid over, a magenta half would take half the green away; a glow adds its red and blue and
+    // leaves the green nearly whole (a quarter of it covers).
+    EXPECT_GT(middle.r, behind.r + 80);
+    EXPECT_GT(middle.b, behind.b + 80);
+    EXPECT_GE(middle.g + 40, behind.g);
+    // It fades out towards its outline.
+    int edge = 32;
+    while (edge < 63 && p.GetPixel(edge + 1, 32).r > behind.r + 4)
+        ++edge;
+    EXPECT_LT(p.GetPixel(edge, 32).r, middle.r);
+}
+
 TEST_F(OffscreenRender, ParticleAndTextSourcesDrawIntoTheFrame)
 {
     REQUIRE_OFFSCREEN();

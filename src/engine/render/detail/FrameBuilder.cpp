@@ -249,7 +249,10 @@ namespace engine::detail
                 instance.Model[i] = model[i];
             instance.Tint = {base.r * tint.r, base.g * tint.g, base.b * tint.b, base.a * tint.a};
             const Color& e = material.GetEmission();
-            instance.Emission = {e.r, e.g, e.b, material.GetShading() == MaterialShading::Lit ? 1.0f : 0.0f};
+            // The shading travels in the emission's w: 0 unlit, 1 lit, 2 glow.
+            const MaterialShading shading = material.GetShading();
+            instance.Emission = {e.r, e.g, e.b,
+                                 shading == MaterialShading::Lit ? 1.0f : shading == MaterialShading::Glow ? 2.0f : 0.0f};
             instance.Surface = {static_cast<float>(material.GetPattern()), material.GetPatternScale(), material.GetRim(),
                                 r.GetCastShadows() ? 1.0f : 0.0f};
             return material.IsTransparent() || instance.Tint.w < 0.999f;

@@ -715,8 +715,9 @@ namespace engine::detail
             return;
         BeginMeshes();
         glEnable(GL_BLEND);
-        // Colour blends over; alpha accumulates coverage, so a transparent picture stays right.
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        // Premultiplied colour blends over, a glow's adds; alpha accumulates coverage, so a
+        // transparent picture stays right.
+        glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         m_currentProgram = 0;
         if (anySkinned)

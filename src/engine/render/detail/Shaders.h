@@ -50,6 +50,8 @@ flat out vec4 vSurface;
 // Metres from the mesh's centre in x and z of its own frame, and its half size there.
 out vec2 vLocal;
 flat out vec2 vHalf;
+// The mesh's centre, from which a glow fades out round, whatever its facets.
+flat out vec3 vCentre;
 // Where the point falls in the sun's shadow map (0 to 1 across and in depth). The sun's projection
 // is parallel, so this runs linearly across a face and the corners' values give every pixel's own.
 out vec3 vShadow;
@@ -72,6 +74,7 @@ void main()
     vec2 size = vec2(length(aModel0.xyz), length(aModel2.xyz));
     vLocal = aPosition.xz * size;
     vHalf = size * 0.5;
+    vCentre = model[3].xyz;
     gl_Position = uViewProjection * world;
 }
 )";
@@ -88,6 +91,7 @@ flat in vec4 vEmission;
 flat in vec4 vSurface;
 in vec2 vLocal;
 flat in vec2 vHalf;
+flat in vec3 vCentre;
 in vec3 vShadow;
 uniform vec3 uLightDirection;
 // The light's colours come in linear space.
@@ -152,7 +156,7 @@ void main()
     vec3 eye = uCameraPosition - vWorld;
     float eyeSquared = dot(eye, eye);
     float inverseDistance = inversesqrt(eyeSquared);
-    if (vEmission.w > 0.5)
+    if (vEmission.w > 0.5 && vEmission.w < 1.5)
     {
         vec3 n = normalize(vNormal);
         vec3 toEye = eye * inverseDistance;
@@ -180,7 +184,19 @@ void main()
     color += vEmission.rgb;
     // The fog blends like the sky's gradient does (in sRGB), so a far mesh melts into the horizon.
     float fog = exp(-uFogDensity * eyeSquared * inverseDistance);
-    oColor = vec4(Dither(mix(uFogColor, ToSrgb(color), fog)), vTint.a);
+    // The colour leaves premultiplied by its opacity: the see-through pass adds it to what lies
+    // behind, scaled down by the alpha, which is a plain blend over for any surface and lets a glow
+    // add its light covering little.
+    if (vEmission.w > 1.5)
+    {
+        // A glow fades from the middle out to its outline and into the fog with distance; a
+        // quarter of it covers what lies behind, the rest is light added to it.
+        float facing = max(dot(normalize(vWorld - vCentre), eye * inverseDistance), 0.0);
+        float glow = vTint.a * facing * facing * fog;
+        oColor = vec4(ToSrgb(color) * glow, glow * 0.25);
+        return;
+    }
+    oColor = vec4(Dither(mix(uFogColor, ToSrgb(color), fog)) * vTint.a, vTint.a);
 }
 )";
 
