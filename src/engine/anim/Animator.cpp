@@ -326,12 +326,22 @@ namespace engine
     {
         if (!m_bonesBound)
             BindBones();
-        pose(m_time, m_pose);
-        for (int i = 0; i < HumanoidRig::BoneCount; ++i)
+        // The bones are out of the cache by the time their animator comes round again: their loads
+        // go out first, and the pose's arithmetic runs while they arrive.
+        std::array<Transform*, HumanoidRig::BoneCount> bones{};
+        for (size_t i = 0; i < bones.size(); ++i)
         {
-            if (Transform* bone = m_bones[static_cast<size_t>(i)].Get())
-                bone->SetLocalRotation(m_rest[static_cast<size_t>(i)] * math::Euler(m_pose.Offsets[static_cast<size_t>(i)]));
+            if ((bones[i] = m_bones[i].Get()))
+                Transform::Prefetch(bones[i]);
         }
+        pose(m_time, m_pose);
+        std::array<Quaternion, HumanoidRig::BoneCount> rotations{};
+        for (size_t i = 0; i < bones.size(); ++i)
+        {
+            if (bones[i])
+                rotations[i] = m_rest[i] * math::Euler(m_pose.Offsets[i]);
+        }
+        Transform::SetLocalRotations(bones, rotations);
     }
 
     // ---- Lifecycle -------------------------------------------------------------------------

@@ -41,6 +41,34 @@ namespace engine
         MarkDirty();
     }
 
+    void Transform::SetLocalRotations(std::span<Transform* const> targets, std::span<const Quaternion> rotations)
+    {
+        for (size_t i = 0; i < targets.size(); ++i)
+        {
+            if (Transform* t = targets[i])
+            {
+                t->m_localRotation = glm::normalize(rotations[i]);
+                t->m_written = true;
+            }
+        }
+        // A written transform below another written one is marked by the walk from the higher one.
+        for (Transform* t : targets)
+        {
+            if (!t)
+                continue;
+            bool below = false;
+            for (const Transform* p = t->m_parent; p && !below; p = p->m_parent)
+                below = p->m_written;
+            if (!below)
+                t->MarkDirty();
+        }
+        for (Transform* t : targets)
+        {
+            if (t)
+                t->m_written = false;
+        }
+    }
+
     void Transform::SetLocalScale(const Vector3& s)
     {
         m_localScale = s;

@@ -4,6 +4,7 @@
 #include "engine/scene/Component.h"
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +43,10 @@ namespace engine
         void SetLocalScale(const Vector3& s);
         /// Sets local position and rotation together, marking the subtree changed once.
         void SetLocalPositionAndRotation(const Vector3& p, const Quaternion& r);
+        /// Sets the local rotations of a pose at once, `targets[i]` to `rotations[i]` (null targets are
+        /// skipped): the same result as one SetLocalRotation per target, but each changed subtree is
+        /// marked once, not once for every written transform above a transform in it.
+        static void SetLocalRotations(std::span<Transform* const> targets, std::span<const Quaternion> rotations);
         Vector3 GetLocalEulerAngles() const { return math::ToEuler(m_localRotation); }
         void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(math::Euler(degrees)); }
 
@@ -94,6 +99,7 @@ namespace engine
         // object's first cache lines, and the cached world matrix, read far less often, goes last.
         uint32_t m_version = 0;
         mutable bool m_dirty = true;
+        bool m_written = false; // only while SetLocalRotations runs
         Transform* m_parent = nullptr;
         std::vector<Transform*> m_children;
         Vector3 m_localPosition{0.0f};

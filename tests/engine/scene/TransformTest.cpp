@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,5 +150,100 @@ namespace
         chain.Object().SetLocalPositionAndRotation(Vector3(0.0f), Quaternion(2.0f, 0.0f, 0.0f, 0.0f));
         EXPECT_NEAR(glm::length(chain.Object().GetLocalRotation()), 1.0f, 1e-6f);
         ExpectNear(chain.Child().GetPosition(), {0.0f, 0.0f, 1.0f});
+    }
+}
+
+namespace
+{
+    /// A small rig outside any scene: Hips over Spine and Leg, Spine over Arm and Prop, Arm over Hand.
+    class SmallRig
+    {
+    public:
+        enum Part { Hips, Spine, Arm, Hand, Prop, Leg, Count };
+
+        SmallRig()
+        {
+            const int parents[Count] = {-1, Hips, Spine, Arm, Spine, Hips};
+            for (int i = 0; i < Count; ++i)
+            {
+                m_objects.push_back(std::make_unique<GameObject>());
+                Transform& t = m_objects.back()->GetTransform();
+                if (parents[i] >= 0)
+                    t.SetParent(&At(static_cast<Part>(parents[i])), false);
+                t.SetLocalPosition({0.1f * static_cast<float>(i), 0.5f, 0.2f});
+            }
+        }
+
+        ~SmallRig()
+        {
+            while (!m_objects.empty())
+                m_objects.pop_back();
+        }
+
+        Transform& At(Part part) { return m_objects[static_cast<size_t>(part)]->GetTransform(); }
+
+    private:
+        std::vector<std::unique_ptr<GameObject>> m_objects;
+    };
+
+    TEST(Transform, PoseOfRotationsLandsWhereOneWriteAfterAnotherDoesAndMovesEveryVersionBelow)
+    {
+        SmallRig together;
+        SmallRig apart;
+        std::vector<uint32_t> versions;
+        for (int i = 0; i < SmallRig::Count; ++i)
+        {
+            together.At(static_cast<SmallRig::Part>(i)).GetPosition();
+            apart.At(static_cast<SmallRig::Part>(i)).GetPosition();
+            versions.push_back(together.At(static_cast<SmallRig::Part>(i)).Version());
+        }
+        // A child written before its parent, a null target, and Leg left alone but below Hips.
+        const std::vector<Transform*> targets = {&together.At(SmallRig::Hand), nullptr, &together.At(SmallRig::Spine),
+            &together.At(SmallRig::Hips)};
+        const std::vector<Quaternion> rotations = {engine::math::Euler({0.0f, 0.0f, 40.0f}),
+            engine::math::Euler({90.0f, 0.0f, 0.0f}), engine::math::Euler({0.0f, 35.0f, 0.0f}),
+            Quaternion(2.0f, 0.0f, 0.0f, 0.0f)};
+
+        Transform::SetLocalRotations(targets, rotations);
+        apart.At(SmallRig::Hand).SetLocalRotation(rotations[0]);
+        apart.At(SmallRig::Spine).SetLocalRotation(rotations[2]);
+        apart.At(SmallRig::Hips).SetLocalRotation(rotations[3]);
+
+        for (int i = 0; i < SmallRig::Count; ++i)
+        {
+            const auto part = static_cast<SmallRig::Part>(i);
+            SCOPED_TRACE(i);
+            EXPECT_NE(together.At(part).Version(), versions[static_cast<size_t>(i)]);
+            EXPECT_EQ(together.At(part).GetLocalRotation(), apart.At(part).GetLocalRotation());
+            EXPECT_EQ(together.At(part).GetPosition(), apart.At(part).GetPosition());
+            ExpectSameTurn(together.At(part).GetRotation(), apart.At(part).GetRotation());
+        }
+    }
+
+    TEST(Transform, PoseOfRotationsBelowTheRootMovesOnlyTheWrittenSubtreesAndSoDoesTheNextPose)
+    {
+        SmallRig rig;
+        rig.At(SmallRig::Hand).GetPosition();
+        rig.At(SmallRig::Leg).GetPosition();
+        for (int pose = 0; pose < 2; ++pose)
+        {
+            SCOPED_TRACE(pose);
+            const uint32_t hips = rig.At(SmallRig::Hips).Version();
+            const uint32_t leg = rig.At(SmallRig::Leg).Version();
+            const uint32_t hand = rig.At(SmallRig::Hand).Version();
+            const Vector3 handAt = rig.At(SmallRig::Hand).GetPosition();
+            // The first pose turns Spine and Arm; the next one Arm alone, which must still be marked.
+            std::vector<Transform*> targets = {&rig.At(SmallRig::Arm)};
+            if (pose == 0)
+                targets.push_back(&rig.At(SmallRig::Spine));
+            const std::vector<Quaternion> rotations(targets.size(), engine::math::Euler({0.0f, 0.0f, 30.0f + 20.0f * pose}));
+
+            Transform::SetLocalRotations(targets, rotations);
+
+            EXPECT_EQ(rig.At(SmallRig::Hips).Version(), hips);
+            EXPECT_EQ(rig.At(SmallRig::Leg).Version(), leg);
+            EXPECT_NE(rig.At(SmallRig::Hand).Version(), hand);
+            EXPECT_GT(glm::length(rig.At(SmallRig::Hand).GetPosition() - handAt), 1e-3f);
+        }
     }
 }
