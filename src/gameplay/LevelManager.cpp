@@ -133,9 +133,13 @@ void LevelManager::SetupLevel()
     constexpr int c_InvokesPerWalker = 2;
     loop.ReserveInvokes(c_LevelRoutines + c_InvokesPerWalker * walkers);
     loop.GetSystem<engine::TimeScaleService>();
-    // Each enemy strikes, burns, lifts or breaks apart with an effect of its own, some at once.
+    // Each enemy and each obstacle strikes, burns, lifts or breaks apart with an effect of its
+    // own, some at once.
+    int obstacles = 0;
+    for (const engine::Ref<Zone>& zone : m_zones)
+        obstacles += zone ? zone->ObstacleCount() : 0;
     if (auto* particles = Vexa::FX::Particles::ParticleManager::Instance())
-        particles->Warm(walkers - 1);
+        particles->Warm(walkers - 1 + obstacles);
     // Any object may come out to the top of the hierarchy (a thrown spell taken from the pool).
     loop.GetScene().ReserveRoots(loop.GetScene().ObjectCount());
     // Drawing's lists, for the level and its effects made above.

@@ -32,9 +32,11 @@ void Obstacle::Awake()
     for (engine::Rigidbody* body : GetComponentsInChildren<engine::Rigidbody>(false))
     {
         m_rigidbodies.emplace_back(body);
-        // Room for the whirlwind that rides a lifted body.
+        // Room for the whirlwinds that ride a lifted body: every whirlwind hit adds one, and a
+        // body still aloft can be struck again.
+        constexpr int c_WhirlwindsOnABody = 4;
         engine::Transform& t = body->GetTransform();
-        t.ReserveChildren(t.GetChildCount() + 1);
+        t.ReserveChildren(t.GetChildCount() + c_WhirlwindsOnABody);
     }
     if (m_shouldRotate)
         GetTransform().SetLocalRotation(engine::math::Euler(0.0f, static_cast<float>(engine::Random::Range(0, 360)), 0.0f));

@@ -92,8 +92,8 @@ void Zone::SetupObstacles(const std::vector<engine::Ref<Obstacle>>& _obstacles, 
             return;
         }
         const Obstacle* source = ListUtils::Random(_obstacles).Get();
-        if (spawner && source)
-            engine::Instantiate(*source, spawner);
+        if (spawner && source && engine::Instantiate(*source, spawner))
+            ++m_obstacleCount;
     }
 }
 

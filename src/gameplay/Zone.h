@@ -42,6 +42,8 @@ public:
     int RemainingEnemies() const;
     /// Every enemy placed here, in placement order.
     const std::vector<engine::Ref<Enemy>>& Enemies() const { return m_enemies; }
+    /// How many obstacles `SetupObstacles` placed.
+    int ObstacleCount() const { return m_obstacleCount; }
 
     template <class B>
     static void Reflect(engine::TypeBuilder<B>& b)
@@ -63,4 +65,5 @@ private:
     std::vector<engine::Ref<engine::Transform>> m_enemySpawners;
     std::vector<engine::Ref<engine::Transform>> m_obstacleSpawners;
     std::vector<engine::Ref<Enemy>> m_enemies;
+    int m_obstacleCount = 0;
 };
