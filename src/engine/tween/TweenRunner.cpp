@@ -466,19 +466,25 @@ namespace engine
         if (!m_activeDirty)
             return;
         m_activeDirty = false;
+        // Members leave the list before anything is released: releasing a sequence resets its
+        // members too, and a member met later in the list would then look like a running tween of
+        // its own, stay listed in a free slot and be freed a second time.
         size_t kept = 0;
         for (size_t i = 0; i < m_active.size(); ++i)
         {
             const uint32_t index = m_active[i];
-            TweenSlot& s = Slot(index);
-            if (s.InSequence)
-                continue; // driven by its sequence now
-            if (s.Done)
-            {
+            if (!Slot(index).InSequence) // else driven by its sequence now
+                m_active[kept++] = index;
+        }
+        m_active.resize(kept);
+        kept = 0;
+        for (size_t i = 0; i < m_active.size(); ++i)
+        {
+            const uint32_t index = m_active[i];
+            if (Slot(index).Done)
                 Release(index);
-                continue;
-            }
-            m_active[kept++] = index;
+            else
+                m_active[kept++] = index;
         }
         m_active.resize(kept);
     }

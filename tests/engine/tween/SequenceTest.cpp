@@ -184,3 +184,32 @@ TEST_F(SequenceTest, NestedSequencePlaysInsideItsParent)
     EXPECT_FLOAT_EQ(m_b, 1.0f);
     EXPECT_FLOAT_EQ(m_c, 0.5f);
 }
+
+TEST_F(SequenceTest, SequenceKilledBeforeItsMembersLeftTheRunningListFreesEachSlotOnce)
+{
+    // The member joins after the sequence took its slot, so it comes later in the running list;
+    // the kill lands before the next pass has taken it off that list.
+    Sequence killed = Tweens::CreateSequence();
+    killed.Append(To(m_a, 1.0f, 1.0f));
+    killed.Kill(false);
+    m_engine.RunFrames(2, 0.125f);
+    EXPECT_EQ(Tweens::ActiveCount(), 0);
+
+    // Sequences made afterwards each get a slot of their own, take their members and play them.
+    float values[4] = {};
+    Sequence sequences[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        sequences[i] = Tweens::CreateSequence();
+        sequences[i].Append(To(values[i], 1.0f, 1.0f));
+        EXPECT_FLOAT_EQ(sequences[i].Duration(), 1.0f) << "sequence " << i;
+    }
+    EXPECT_EQ(Tweens::ActiveCount(), 8);
+    Advance(0.5f);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_TRUE(sequences[i].IsActive()) << "sequence " << i;
+        EXPECT_FLOAT_EQ(values[i], 0.5f) << "sequence " << i;
+    }
+    EXPECT_FLOAT_EQ(m_a, 0.0f);
+}
