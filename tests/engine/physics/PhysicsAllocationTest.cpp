@@ -17,14 +17,7 @@ namespace engine::test
         /// after the world was given room for `room` more bodies (none asked when negative).
         long PlayVolleys(PhysicsWorld& world, const PhysicsLayers& layers, int room)
         {
-            BodyDesc groundDesc;
-            groundDesc.Mass = 0.0f;
-            groundDesc.Pose.Position = {0.0f, -0.5f, 0.0f};
-            groundDesc.Layer = layers.NameToLayer("Ground");
-            const BodyId ground = world.CreateBody(groundDesc);
-            ColliderDesc slab;
-            slab.HalfExtents = {30.0f, 0.5f, 30.0f};
-            world.AddCollider(ground, slab);
+            const BodyId ground = AddGroundSlab(world, layers);
             ColliderDesc zone;
             zone.HalfExtents = {5.0f, 2.0f, 5.0f};
             zone.IsTrigger = true;

@@ -36,14 +36,7 @@ namespace engine::test
         std::uint64_t RunScene(const PhysicsLayers& layers, float kick, int reserveFor = -1)
         {
             PhysicsWorld world(layers);
-            BodyDesc groundDesc;
-            groundDesc.Mass = 0.0f;
-            groundDesc.Pose.Position = {0.0f, -0.5f, 0.0f};
-            groundDesc.Layer = layers.NameToLayer("Ground");
-            const BodyId ground = world.CreateBody(groundDesc);
-            ColliderDesc slab;
-            slab.HalfExtents = {30.0f, 0.5f, 30.0f};
-            world.AddCollider(ground, slab);
+            AddGroundSlab(world, layers);
 
             const RagdollRigDesc rig = BuildHumanoidRig();
             std::vector<RagdollBodies> ragdolls;

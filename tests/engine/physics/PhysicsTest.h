@@ -19,6 +19,21 @@ namespace engine::test
         return std::string(SPELLSLING_CONTENT_DIR) + "/resources/layers.json";
     }
 
+    /// A static slab 30 m on each side of the origin on the "Ground" layer, its top at y = 0, in a
+    /// world of the test's own.
+    inline BodyId AddGroundSlab(PhysicsWorld& world, const PhysicsLayers& layers)
+    {
+        BodyDesc groundDesc;
+        groundDesc.Mass = 0.0f;
+        groundDesc.Pose.Position = {0.0f, -0.5f, 0.0f};
+        groundDesc.Layer = layers.NameToLayer("Ground");
+        const BodyId ground = world.CreateBody(groundDesc);
+        ColliderDesc slab;
+        slab.HalfExtents = {30.0f, 0.5f, 30.0f};
+        world.AddCollider(ground, slab);
+        return ground;
+    }
+
     inline ::testing::AssertionResult Near(glm::vec3 actual, glm::vec3 expected, float tolerance)
     {
         if (glm::length(actual - expected) <= tolerance)
