@@ -86,7 +86,7 @@ void HeadshotText::SetupHit(const engine::Vector3& _position, bool _headshot)
     }
     // Sized and placed first, so that the rise starts from where the word ends up.
     FitToScreen();
-    MakeRoom();
+    LiftAboveShowing();
     Animate();
     FitToScreen();
     OnShown.Invoke();
@@ -174,7 +174,7 @@ void HeadshotText::MoveToScreenPoint(const engine::Camera& _camera, const engine
     t.SetPosition(ray.Origin + ray.Direction * (depth / along));
 }
 
-void HeadshotText::MakeRoom()
+void HeadshotText::LiftAboveShowing()
 {
     StartShowing();
     const engine::Camera* camera = engine::Camera::Main();

@@ -83,7 +83,7 @@ private:
     void FitToScreen();
     /// Lifts the new word above the words still showing that it would cover; when that leaves
     /// the safe area, the new word stays where it is and the covered words end instead.
-    void MakeRoom();
+    void LiftAboveShowing();
     void StartShowing();
     void StopShowing();
 
