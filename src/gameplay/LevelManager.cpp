@@ -115,8 +115,14 @@ void LevelManager::SetupLevel()
     // Room, made now, for the level's walkers (the enemies and the player) in the crowd and for
     // its links, and for everything its play will put in the simulation.
     int walkers = 1;
+    int obstacles = 0;
     for (const engine::Ref<Zone>& zone : m_zones)
-        walkers += zone ? static_cast<int>(zone->Enemies().size()) : 0;
+    {
+        if (!zone)
+            continue;
+        walkers += static_cast<int>(zone->Enemies().size());
+        obstacles += zone->ObstacleCount();
+    }
     engine::NavigationSystem& navigation = engine::NavigationSystem::Get();
     navigation.ReserveAgents(navigation.AgentCount() + walkers);
     navigation.ReserveLinks(static_cast<int>(m_zones.size()));
@@ -135,9 +141,6 @@ void LevelManager::SetupLevel()
     loop.GetSystem<engine::TimeScaleService>();
     // Each enemy and each obstacle strikes, burns, lifts or breaks apart with an effect of its
     // own, some at once.
-    int obstacles = 0;
-    for (const engine::Ref<Zone>& zone : m_zones)
-        obstacles += zone ? zone->ObstacleCount() : 0;
     if (auto* particles = Vexa::FX::Particles::ParticleManager::Instance())
         particles->Warm(walkers - 1 + obstacles);
     // Any object may come out to the top of the hierarchy (a thrown spell taken from the pool).
