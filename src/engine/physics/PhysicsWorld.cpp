@@ -710,10 +710,7 @@ namespace engine
             impl.Colliders[slot].Inside.reserve(impl.InsideRoom);
         impl.SpareInside.reserve(impl.Triggers.size() + static_cast<size_t>(moreBodies));
         while (impl.SpareInside.size() < static_cast<size_t>(moreBodies))
-        {
             impl.SpareInside.emplace_back();
-            impl.SpareInside.back().reserve(impl.InsideRoom);
-        }
         for (std::vector<ColliderId>& spare : impl.SpareInside)
             spare.reserve(impl.InsideRoom);
         // Records for the bodies to come, each with a collider or two.
