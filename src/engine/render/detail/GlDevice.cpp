@@ -5,6 +5,7 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/detail/PrimitiveMeshBuilder.h"
 #include "engine/render/detail/Shaders.h"
+#include "engine/scene/StableSort.h"
 
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
@@ -695,9 +696,8 @@ namespace engine::detail
         // depth test spares what lies behind most of its shading. Sorted in place: stable and with
         // no buffer of its own.
         CollectOpaqueRuns(frame, false);
-        const auto nearer = [](const OpaqueRun& a, const OpaqueRun& b) { return a.Distance < b.Distance; };
-        for (auto it = m_opaqueRuns.begin(); it != m_opaqueRuns.end(); ++it)
-            std::rotate(std::upper_bound(m_opaqueRuns.begin(), it, *it, nearer), it, it + 1);
+        StableSort(m_opaqueRuns, m_opaqueRunScratch,
+                   [](const OpaqueRun& a, const OpaqueRun& b) { return a.Distance < b.Distance; });
         m_currentProgram = 0;
         int joints = -1;
         for (const OpaqueRun& run : m_opaqueRuns)
@@ -774,8 +774,9 @@ namespace engine::detail
     void GlDevice::CollectOpaqueRuns(const CameraFrame& frame, bool shadowCasters)
     {
         m_opaqueRuns.clear();
-        const auto distance = [&frame](const MeshInstance& instance) {
-            return glm::length(Vector3(instance.Model[3]) - frame.Position);
+        // Only the eye's pass draws its runs nearest first; the sun's keeps them in list order.
+        const auto distance = [&frame, shadowCasters](const MeshInstance& instance) {
+            return shadowCasters ? 0.0f : glm::length(Vector3(instance.Model[3]) - frame.Position);
         };
         // The opaque primitives lie in the instance buffer kind after kind, each kind by pattern:
         // a run per kind and pattern (for the sun, of its leading casters).

@@ -253,6 +253,7 @@ namespace engine::detail
         std::vector<GlyphQuad> m_glyphScratch;
         std::vector<MeshInstance> m_transparentScratch;
         std::vector<OpaqueRun> m_opaqueRuns;
+        std::vector<OpaqueRun> m_opaqueRunScratch;
         std::map<uint64_t, Target> m_targets;
         std::map<const Model*, ModelBuffers> m_models;
         bool m_initialized = false;
