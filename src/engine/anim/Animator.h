@@ -12,6 +12,8 @@
 #include "engine/scene/Reflection.h"
 
 #include <array>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,6 +106,7 @@ namespace engine
         void Enter(int state);
         void BindTracks();
         void BindBones();
+        void FindTopBones(std::span<Transform* const> bones);
         void Apply();
         void ApplyPose(AnimationClip::PoseFunction pose);
         const std::vector<AnimationTrack>& CurrentTracks() const;
@@ -125,6 +128,10 @@ namespace engine
         bool m_bonesBound = false;
         std::array<Ref<Transform>, HumanoidRig::BoneCount> m_bones{};
         std::array<Quaternion, HumanoidRig::BoneCount> m_rest{};
+        // The bones with no other bound bone above them, whose subtrees a pose marks, and each
+        // bone's lineage when they were worked out.
+        std::vector<int> m_topBones;
+        std::array<uint16_t, HumanoidRig::BoneCount> m_boneLineages{};
         HumanoidPose m_pose;
         bool m_registered = false;
     };

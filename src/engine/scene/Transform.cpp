@@ -41,31 +41,58 @@ namespace engine
         MarkDirty();
     }
 
+    void Transform::MarkReparented()
+    {
+        ++m_lineage;
+        ++m_version;
+        m_dirty = true;
+        for (Transform* c : m_children)
+            c->MarkReparented();
+    }
+
+    void Transform::FindTopmost(std::span<Transform* const> targets, std::vector<int>& tops)
+    {
+        std::vector<const Transform*> sorted;
+        sorted.reserve(targets.size());
+        for (const Transform* t : targets)
+        {
+            if (t)
+                sorted.push_back(t);
+        }
+        std::sort(sorted.begin(), sorted.end());
+        tops.clear();
+        for (size_t i = 0; i < targets.size(); ++i)
+        {
+            if (!targets[i])
+                continue;
+            bool below = false;
+            for (const Transform* p = targets[i]->m_parent; p && !below; p = p->m_parent)
+                below = std::binary_search(sorted.begin(), sorted.end(), p);
+            if (!below)
+                tops.push_back(static_cast<int>(i));
+        }
+    }
+
     void Transform::SetLocalRotations(std::span<Transform* const> targets, std::span<const Quaternion> rotations)
+    {
+        std::vector<int> tops;
+        FindTopmost(targets, tops);
+        SetLocalRotations(targets, rotations, tops);
+    }
+
+    void Transform::SetLocalRotations(std::span<Transform* const> targets, std::span<const Quaternion> rotations,
+                                      std::span<const int> tops)
     {
         for (size_t i = 0; i < targets.size(); ++i)
         {
             if (Transform* t = targets[i])
-            {
                 t->m_localRotation = glm::normalize(rotations[i]);
-                t->m_written = true;
-            }
         }
         // A written transform below another written one is marked by the walk from the higher one.
-        for (Transform* t : targets)
+        for (int i : tops)
         {
-            if (!t)
-                continue;
-            bool below = false;
-            for (const Transform* p = t->m_parent; p && !below; p = p->m_parent)
-                below = p->m_written;
-            if (!below)
+            if (Transform* t = targets[static_cast<size_t>(i)])
                 t->MarkDirty();
-        }
-        for (Transform* t : targets)
-        {
-            if (t)
-                t->m_written = false;
         }
     }
 
@@ -249,7 +276,7 @@ namespace engine
                 m_localScale = worldScale;
             }
         }
-        MarkDirty();
+        MarkReparented();
         if (Scene* scene = GetGameObject().GetScene())
             scene->OnParentChanged(GetGameObject(), oldParent);
     }

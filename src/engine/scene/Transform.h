@@ -47,6 +47,14 @@ namespace engine
         /// skipped): the same result as one SetLocalRotation per target, but each changed subtree is
         /// marked once, not once for every written transform above a transform in it.
         static void SetLocalRotations(std::span<Transform* const> targets, std::span<const Quaternion> rotations);
+        /// The same write for a caller that knows the pose's shape already: `tops` holds what
+        /// FindTopmost gave for these targets, and no parent above a target has changed since (see
+        /// `Lineage`). Only the subtrees of the tops are marked.
+        static void SetLocalRotations(std::span<Transform* const> targets, std::span<const Quaternion> rotations,
+                                      std::span<const int> tops);
+        /// The indices into `targets` of the targets with no other target above them, in ascending
+        /// order (null targets are never among them): the subtrees a write of all the targets changes.
+        static void FindTopmost(std::span<Transform* const> targets, std::vector<int>& tops);
         Vector3 GetLocalEulerAngles() const { return math::ToEuler(m_localRotation); }
         void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(math::Euler(degrees)); }
 
@@ -79,6 +87,10 @@ namespace engine
 
         /// Bumped on every change of this transform or one above it; lets followers skip work.
         uint32_t Version() const { return m_version; }
+        /// Bumped whenever this transform or one above it gets a new parent; lets whoever worked out
+        /// something from the chain of parents (such as FindTopmost) know when to do it again. It
+        /// wraps after 65536 new parents, far more than come between two frames.
+        uint16_t Lineage() const { return m_lineage; }
 
         /// Asks the processor to fetch what a write or a version check of `t` reads, ahead of the
         /// loop iteration that needs it. Only a hint: `t` is not read.
@@ -92,6 +104,7 @@ namespace engine
         friend class GameObject;
         friend class Scene;
         void MarkDirty();
+        void MarkReparented();
         void DetachFromParent();
 
         // What the per-frame writers and followers touch comes first, together: the change counter,
@@ -99,7 +112,7 @@ namespace engine
         // object's first cache lines, and the cached world matrix, read far less often, goes last.
         uint32_t m_version = 0;
         mutable bool m_dirty = true;
-        bool m_written = false; // only while SetLocalRotations runs
+        uint16_t m_lineage = 0; // sits in the padding before the parent
         Transform* m_parent = nullptr;
         std::vector<Transform*> m_children;
         Vector3 m_localPosition{0.0f};

@@ -4,11 +4,15 @@
 #include "engine/anim/HumanoidRig.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 using engine::HumanoidRig;
 
@@ -110,3 +114,144 @@ TEST(HumanoidPoses, BurningRunThrowsBothArmsUp)
     EXPECT_LT(leftArm.x, 0.0f);
     EXPECT_GT(rightArm.x, 0.0f);
 }
+
+namespace
+{
+    /// A change to the shape of the rig: `Before` runs before the animator's first pose binds the
+    /// bones, `After` between that pose and the next.
+    struct Reshape
+    {
+        const char* Name;
+        void (*Before)(engine::Scene& scene, engine::Transform& skin, std::vector<engine::Transform*>& bones);
+        void (*After)(engine::Scene& scene, engine::Transform& skin, std::vector<engine::Transform*>& bones);
+    };
+
+    void PrintTo(const Reshape& reshape, std::ostream* out) { *out << reshape.Name; }
+
+    void Unchanged(engine::Scene&, engine::Transform&, std::vector<engine::Transform*>&) {}
+
+    engine::Transform& Bone(std::vector<engine::Transform*>& bones, HumanoidRig::Bone b)
+    {
+        return *bones[static_cast<size_t>(b)];
+    }
+
+    /// Puts an unbound object between `bone` and its parent.
+    void InsertLink(engine::Scene& scene, std::vector<engine::Transform*>& bones, HumanoidRig::Bone bone, std::string name)
+    {
+        engine::Transform& b = Bone(bones, bone);
+        engine::Transform& link = scene.CreateGameObject(std::move(name), b.GetParent())->GetTransform();
+        link.SetLocalPosition({0.0f, -0.05f, 0.0f});
+        b.SetParent(&link, false);
+    }
+
+    const Reshape c_Reshapes[] = {
+        {"AsBuilt", Unchanged, Unchanged},
+        {"TwistBetweenUpperArmAndChest",
+            [](engine::Scene& scene, engine::Transform&, std::vector<engine::Transform*>& bones) {
+                InsertLink(scene, bones, HumanoidRig::UpperArmL, "Twist.L");
+            },
+            Unchanged},
+        {"LowerLegBuiltOnTheSkin",
+            [](engine::Scene&, engine::Transform& skin, std::vector<engine::Transform*>& bones) {
+                Bone(bones, HumanoidRig::LowerLegL).SetParent(&skin, true);
+            },
+            Unchanged},
+        {"LowerLegMovedOntoTheSkinAfterBinding", Unchanged,
+            [](engine::Scene&, engine::Transform& skin, std::vector<engine::Transform*>& bones) {
+                Bone(bones, HumanoidRig::LowerLegL).SetParent(&skin, true);
+            }},
+        {"TwistAboveUpperLegMovedOntoTheSkinAfterBinding",
+            [](engine::Scene& scene, engine::Transform&, std::vector<engine::Transform*>& bones) {
+                InsertLink(scene, bones, HumanoidRig::UpperLegL, "Twist.L");
+            },
+            [](engine::Scene&, engine::Transform& skin, std::vector<engine::Transform*>& bones) {
+                Bone(bones, HumanoidRig::UpperLegL).GetParent()->SetParent(&skin, true);
+            }},
+        {"LowerArmOnTheSkinMovedBackUnderTheUpperArmAfterBinding",
+            [](engine::Scene&, engine::Transform& skin, std::vector<engine::Transform*>& bones) {
+                Bone(bones, HumanoidRig::LowerArmR).SetParent(&skin, true);
+            },
+            [](engine::Scene&, engine::Transform&, std::vector<engine::Transform*>& bones) {
+                Bone(bones, HumanoidRig::LowerArmR).SetParent(&Bone(bones, HumanoidRig::UpperArmR), true);
+            }},
+    };
+
+    class HumanoidPoseShapeTest : public HumanoidPoseTest, public ::testing::WithParamInterface<Reshape>
+    {
+    protected:
+        HumanoidPoseShapeTest()
+        {
+            // Bones a hand apart, so that a turn of one carries the ones below it somewhere else.
+            for (engine::Transform* bone : m_bones)
+                bone->SetLocalPosition({0.02f, -0.25f, 0.03f});
+        }
+
+        static void Collect(engine::Transform& t, std::vector<engine::Transform*>& out)
+        {
+            out.push_back(&t);
+            for (engine::Transform* c : t.Children())
+                Collect(*c, out);
+        }
+
+        // The world matrix worked out afresh from the local values, whatever is cached.
+        static engine::Matrix4 Fresh(const engine::Transform& t)
+        {
+            const engine::Matrix4 local = engine::math::Trs(t.GetLocalPosition(), t.GetLocalRotation(), t.GetLocalScale());
+            return t.GetParent() ? Fresh(*t.GetParent()) * local : local;
+        }
+
+        bool UnderABone(const engine::Transform& t) const
+        {
+            for (const engine::Transform* p = &t; p; p = p->GetParent())
+            {
+                if (std::find(m_bones.begin(), m_bones.end(), p) != m_bones.end())
+                    return true;
+            }
+            return false;
+        }
+    };
+}
+
+TEST_P(HumanoidPoseShapeTest, EveryPoseMarksEachBoneAndEverythingBelowItOnceAndLeavesNothingStale)
+{
+    engine::Scene& scene = m_engine.GetScene();
+    engine::Transform& skin = m_skin->GetTransform();
+    GetParam().Before(scene, skin, m_bones);
+    m_animator->SetBool("isWalking", true);
+    m_engine.RunFrames(1, 0.125f);
+    ASSERT_TRUE(m_animator->IsInState("Walk"));
+    GetParam().After(scene, skin, m_bones);
+
+    std::vector<engine::Transform*> all;
+    Collect(skin, all);
+    std::vector<uint32_t> versions;
+    for (engine::Transform* t : all)
+    {
+        t->LocalToWorld();
+        versions.push_back(t->Version());
+    }
+    const engine::Vector3 footAt = Bone(HumanoidRig::FootL).GetPosition();
+    const engine::Vector3 handAt = Bone(HumanoidRig::HandL).GetPosition();
+
+    // A quarter of the walk cycle further on the legs and the arms swing wider.
+    m_engine.RunFrames(1, 0.125f);
+
+    EXPECT_GT(glm::length(Bone(HumanoidRig::FootL).GetPosition() - footAt), 1e-3f);
+    EXPECT_GT(glm::length(Bone(HumanoidRig::HandL).GetPosition() - handAt), 1e-3f);
+    for (size_t i = 0; i < all.size(); ++i)
+    {
+        const engine::Transform& t = *all[i];
+        SCOPED_TRACE(t.GetGameObject().GetName());
+        EXPECT_EQ(t.Version() - versions[i], UnderABone(t) ? 1u : 0u);
+        const engine::Matrix4 cached = t.LocalToWorld();
+        const engine::Matrix4 fresh = Fresh(t);
+        for (int c = 0; c < 4; ++c)
+        {
+            for (int r = 0; r < 4; ++r)
+                EXPECT_NEAR(cached[c][r], fresh[c][r], 1e-5f) << "column " << c << " row " << r;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reshapes, HumanoidPoseShapeTest, ::testing::ValuesIn(c_Reshapes),
+                         [](const ::testing::TestParamInfo<Reshape>& info) { return std::string(info.param.Name); });

@@ -247,3 +247,69 @@ namespace
         }
     }
 }
+
+namespace
+{
+    TEST(Transform, TopmostTargetsAreThoseWithNoOtherTargetAnywhereAbove)
+    {
+        struct Case
+        {
+            const char* Name;
+            std::vector<int> Targets; // SmallRig parts, -1 for a null target
+            std::vector<int> Tops;    // indices into Targets
+        };
+        const std::vector<Case> cases = {
+            {"a child before its parent, a null, the root last", {SmallRig::Hand, -1, SmallRig::Spine, SmallRig::Hips}, {3}},
+            {"the parent left out, the grandparent in", {SmallRig::Hand, SmallRig::Spine}, {1}},
+            {"siblings and cousins", {SmallRig::Arm, SmallRig::Leg, SmallRig::Prop}, {0, 1, 2}},
+            {"a grandchild and a stranger", {SmallRig::Leg, SmallRig::Hand}, {0, 1}},
+            {"nulls only", {-1, -1}, {}},
+            {"nothing", {}, {}},
+        };
+        SmallRig rig;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.Name);
+            std::vector<Transform*> targets;
+            for (int part : c.Targets)
+                targets.push_back(part < 0 ? nullptr : &rig.At(static_cast<SmallRig::Part>(part)));
+            std::vector<int> tops = {7}; // what was there before is replaced
+            Transform::FindTopmost(targets, tops);
+            EXPECT_EQ(tops, c.Tops);
+        }
+    }
+
+    TEST(Transform, LineageMovesForANewParentOfTheTransformOrOneAboveItAndForNothingElse)
+    {
+        SmallRig rig;
+        const auto lineages = [&rig] {
+            std::vector<uint16_t> all;
+            for (int i = 0; i < SmallRig::Count; ++i)
+                all.push_back(rig.At(static_cast<SmallRig::Part>(i)).Lineage());
+            return all;
+        };
+        std::vector<uint16_t> before = lineages();
+
+        // Writes, a parent it has already and a parent below itself change no parent.
+        rig.At(SmallRig::Spine).SetLocalRotation(engine::math::Euler({0.0f, 30.0f, 0.0f}));
+        rig.At(SmallRig::Spine).SetLocalPosition({1.0f, 2.0f, 3.0f});
+        rig.At(SmallRig::Arm).SetParent(&rig.At(SmallRig::Spine));
+        rig.At(SmallRig::Spine).SetParent(&rig.At(SmallRig::Hand));
+        EXPECT_EQ(lineages(), before);
+
+        rig.At(SmallRig::Arm).SetParent(&rig.At(SmallRig::Leg), false);
+        std::vector<uint16_t> after = lineages();
+        for (int i = 0; i < SmallRig::Count; ++i)
+        {
+            SCOPED_TRACE(i);
+            const bool moved = i == SmallRig::Arm || i == SmallRig::Hand;
+            EXPECT_EQ(after[static_cast<size_t>(i)] != before[static_cast<size_t>(i)], moved);
+        }
+
+        before = after;
+        rig.At(SmallRig::Arm).SetParent(nullptr, true);
+        after = lineages();
+        EXPECT_NE(after[SmallRig::Hand], before[SmallRig::Hand]);
+        EXPECT_EQ(after[SmallRig::Leg], before[SmallRig::Leg]);
+    }
+}
