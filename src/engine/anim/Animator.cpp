@@ -246,17 +246,6 @@ namespace engine
             // The rest pose is the rig as built; poses add to it.
             m_rest[static_cast<size_t>(i)] = bone ? bone->GetLocalRotation() : math::Identity();
         }
-        std::array<Transform*, HumanoidRig::BoneCount> bones{};
-        for (size_t i = 0; i < bones.size(); ++i)
-            bones[i] = m_bones[i].Get();
-        FindTopBones(bones);
-    }
-
-    void Animator::FindTopBones(std::span<Transform* const> bones)
-    {
-        Transform::FindTopmost(bones, m_topBones);
-        for (size_t i = 0; i < bones.size(); ++i)
-            m_boneLineages[i] = bones[i] ? bones[i]->Lineage() : 0;
     }
 
     // ---- Playback --------------------------------------------------------------------------
@@ -352,14 +341,9 @@ namespace engine
             if (bones[i])
                 rotations[i] = m_rest[i] * math::Euler(m_pose.Offsets[i]);
         }
-        // Which bones are on top only changes when one of them, or an object above one, gets a new
-        // parent; a destroyed bone takes every bone below it along, so it changes nothing.
-        bool reparented = false;
-        for (size_t i = 0; i < bones.size(); ++i)
-            reparented |= bones[i] && bones[i]->Lineage() != m_boneLineages[i];
-        if (reparented)
-            FindTopBones(bones);
-        Transform::SetLocalRotations(bones, rotations, m_topBones);
+        // Which bones head their own subtree is worked out by the first pose after binding, and again
+        // only once a bone is gone or a bone or an object above one has got a new parent.
+        Transform::SetLocalRotations(bones, rotations, m_boneShape);
     }
 
     // ---- Lifecycle -------------------------------------------------------------------------

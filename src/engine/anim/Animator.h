@@ -10,18 +10,15 @@
 #include "engine/math/Math.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Reflection.h"
+#include "engine/scene/Transform.h"
 
 #include <array>
-#include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace engine
 {
-    class Transform;
-
     /// Plays named states on its object and the objects below it: keyframed properties (local
     /// position, scale, rotation, hooked float properties such as a UI group's alpha) and
     /// procedural humanoid poses (bones found by their `HumanoidRig` names below the object).
@@ -106,7 +103,6 @@ namespace engine
         void Enter(int state);
         void BindTracks();
         void BindBones();
-        void FindTopBones(std::span<Transform* const> bones);
         void Apply();
         void ApplyPose(AnimationClip::PoseFunction pose);
         const std::vector<AnimationTrack>& CurrentTracks() const;
@@ -128,10 +124,7 @@ namespace engine
         bool m_bonesBound = false;
         std::array<Ref<Transform>, HumanoidRig::BoneCount> m_bones{};
         std::array<Quaternion, HumanoidRig::BoneCount> m_rest{};
-        // The bones with no other bound bone above them, whose subtrees a pose marks, and each
-        // bone's lineage when they were worked out.
-        std::vector<int> m_topBones;
-        std::array<uint16_t, HumanoidRig::BoneCount> m_boneLineages{};
+        Transform::PoseShape m_boneShape;
         HumanoidPose m_pose;
         bool m_registered = false;
     };

@@ -53,7 +53,13 @@ namespace engine
     void Transform::FindTopmost(std::span<Transform* const> targets, std::vector<int>& tops)
     {
         std::vector<const Transform*> sorted;
-        sorted.reserve(targets.size());
+        FindTopmost(targets, sorted, tops);
+    }
+
+    void Transform::FindTopmost(std::span<Transform* const> targets, std::vector<const Transform*>& sorted,
+                                std::vector<int>& tops)
+    {
+        sorted.clear();
         for (const Transform* t : targets)
         {
             if (t)
@@ -75,25 +81,41 @@ namespace engine
 
     void Transform::SetLocalRotations(std::span<Transform* const> targets, std::span<const Quaternion> rotations)
     {
-        std::vector<int> tops;
-        FindTopmost(targets, tops);
-        SetLocalRotations(targets, rotations, tops);
+        PoseShape shape;
+        SetLocalRotations(targets, rotations, shape);
     }
 
     void Transform::SetLocalRotations(std::span<Transform* const> targets, std::span<const Quaternion> rotations,
-                                      std::span<const int> tops)
+                                      PoseShape& shape)
     {
+        bool reshaped = shape.m_targets.size() != targets.size();
+        if (reshaped)
+        {
+            shape.m_targets.assign(targets.size(), nullptr);
+            shape.m_lineages.assign(targets.size(), 0);
+        }
         for (size_t i = 0; i < targets.size(); ++i)
         {
-            if (Transform* t = targets[i])
+            Transform* t = targets[i];
+            if (t)
+            {
                 t->m_localRotation = glm::normalize(rotations[i]);
+                reshaped |= t->m_lineage != shape.m_lineages[i];
+            }
+            reshaped |= t != shape.m_targets[i];
+        }
+        if (reshaped)
+        {
+            for (size_t i = 0; i < targets.size(); ++i)
+            {
+                shape.m_targets[i] = targets[i];
+                shape.m_lineages[i] = targets[i] ? targets[i]->m_lineage : 0;
+            }
+            FindTopmost(targets, shape.m_sorted, shape.m_tops);
         }
         // A written transform below another written one is marked by the walk from the higher one.
-        for (int i : tops)
-        {
-            if (Transform* t = targets[static_cast<size_t>(i)])
-                t->MarkDirty();
-        }
+        for (int i : shape.m_tops)
+            targets[static_cast<size_t>(i)]->MarkDirty();
     }
 
     void Transform::SetLocalScale(const Vector3& s)

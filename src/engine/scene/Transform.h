@@ -47,11 +47,22 @@ namespace engine
         /// skipped): the same result as one SetLocalRotation per target, but each changed subtree is
         /// marked once, not once for every written transform above a transform in it.
         static void SetLocalRotations(std::span<Transform* const> targets, std::span<const Quaternion> rotations);
-        /// The same write for a caller that knows the pose's shape already: `tops` holds what
-        /// FindTopmost gave for these targets, and no parent above a target has changed since (see
-        /// `Lineage`). Only the subtrees of the tops are marked.
+        /// What writes of a pose to the same targets, frame after frame, keep from one to the next:
+        /// which targets have no other target above them. The write works it out again when a
+        /// target is not the one it was, or a target or an object above one has got a new parent.
+        class PoseShape
+        {
+        private:
+            friend class Transform;
+            std::vector<Transform*> m_targets;
+            std::vector<uint16_t> m_lineages;
+            std::vector<int> m_tops;
+            std::vector<const Transform*> m_sorted; // room for working the tops out again
+        };
+        /// The same write for a pose written again and again: only the subtrees of the targets with
+        /// no other target above them are marked, and which those are is kept in `shape`.
         static void SetLocalRotations(std::span<Transform* const> targets, std::span<const Quaternion> rotations,
-                                      std::span<const int> tops);
+                                      PoseShape& shape);
         /// The indices into `targets` of the targets with no other target above them, in ascending
         /// order (null targets are never among them): the subtrees a write of all the targets changes.
         static void FindTopmost(std::span<Transform* const> targets, std::vector<int>& tops);
@@ -88,7 +99,7 @@ namespace engine
         /// Bumped on every change of this transform or one above it; lets followers skip work.
         uint32_t Version() const { return m_version; }
         /// Bumped whenever this transform or one above it gets a new parent; lets whoever worked out
-        /// something from the chain of parents (such as FindTopmost) know when to do it again. It
+        /// something from the chain of parents (such as a PoseShape) know when to do it again. It
         /// wraps after 65536 new parents, far more than come between two frames.
         uint16_t Lineage() const { return m_lineage; }
 
@@ -105,6 +116,8 @@ namespace engine
         friend class Scene;
         void MarkDirty();
         void MarkReparented();
+        static void FindTopmost(std::span<Transform* const> targets, std::vector<const Transform*>& sorted,
+                                std::vector<int>& tops);
         void DetachFromParent();
 
         // What the per-frame writers and followers touch comes first, together: the change counter,

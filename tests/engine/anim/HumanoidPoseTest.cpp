@@ -174,6 +174,15 @@ namespace
             [](engine::Scene&, engine::Transform&, std::vector<engine::Transform*>& bones) {
                 Bone(bones, HumanoidRig::LowerArmR).SetParent(&Bone(bones, HumanoidRig::UpperArmR), true);
             }},
+        {"LowerLegOnTheSkinDestroyedAfterBinding",
+            [](engine::Scene&, engine::Transform& skin, std::vector<engine::Transform*>& bones) {
+                Bone(bones, HumanoidRig::LowerLegR).SetParent(&skin, true);
+            },
+            [](engine::Scene& scene, engine::Transform&, std::vector<engine::Transform*>& bones) {
+                scene.DestroyImmediate(&Bone(bones, HumanoidRig::LowerLegR).GetGameObject());
+                bones[HumanoidRig::LowerLegR] = nullptr;
+                bones[HumanoidRig::FootR] = nullptr;
+            }},
     };
 
     class HumanoidPoseShapeTest : public HumanoidPoseTest, public ::testing::WithParamInterface<Reshape>
