@@ -206,16 +206,21 @@ TEST_F(ButtonBindingTest, AClickFromWithinAClickRunsEverythingAgain)
 
 // The first click on a loaded button takes nothing from the heap, whatever was added to it in code
 // after it woke: more listeners than its room, a binding with a long method name.
-struct ClickAllocationCase
+namespace
 {
-    const char* Name;
-    int CodeListeners;
-    bool CodeBinding;
-};
+    struct ClickAllocationCase
+    {
+        const char* Name;
+        /// Listeners added in code once the button woke.
+        int CodeListeners;
+        /// Whether a binding is added in code once the button woke.
+        bool CodeBinding;
+    };
 
-class ButtonClickAllocation : public ButtonBindingTest, public ::testing::WithParamInterface<ClickAllocationCase>
-{
-};
+    class ButtonClickAllocation : public ButtonBindingTest, public ::testing::WithParamInterface<ClickAllocationCase>
+    {
+    };
+}
 
 TEST_P(ButtonClickAllocation, TheFirstClickAllocatesNothing)
 {
