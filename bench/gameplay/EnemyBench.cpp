@@ -7,8 +7,9 @@
 // player and walk at most 2 m/s, so they are still on their way when the timing ends. Allocations
 // are counted over the timed frames only. A crowd costs in proportion to its size when
 // us_per_enemy stays flat from 20 to 200. As in every level of the game, a level manager is in the
-// scene (here with no level of its own): without one, each frame's lookups of it would search the
-// whole scene, a cost that grows with the crowd and that the game never pays.
+// scene (here with no level of its own), and so is a camera manager (here with no cameras of its
+// own): without them, each frame's lookups of them would search the whole scene, a cost that grows
+// with the crowd and that the game never pays.
 
 #include "app/GameTypes.h"
 #include "core/StateManager.h"
@@ -21,6 +22,7 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
+#include "fx/CameraManager.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/Player.h"
@@ -60,6 +62,7 @@ namespace
             m_states = scene.CreateGameObject("StateManager")->AddComponent<Vexa::Core::StateManager>();
             scene.CreateGameObject("Player")->AddComponent<Player>();
             scene.CreateGameObject("LevelManager")->AddComponent<LevelManager>();
+            scene.CreateGameObject("CameraManager")->AddComponent<Vexa::FX::CameraManager>();
 
             engine::GameObject* registry = m_content.LoadPrefab("fx/particle-registry", error);
             engine::GameObject* grunt = m_content.LoadPrefab("enemies/grunt", error);
@@ -144,8 +147,9 @@ namespace
         }
         if (walking)
             strip.Walk();
-        // Warm up: every list, cache and pool reaches its steady size, the walkers their pace.
-        for (int i = 0; i < 120; ++i)
+        // Warm up for 5 s: every list, cache and pool reaches its steady size, the walkers their pace
+        // and the standing puppets' bodies their rest.
+        for (int i = 0; i < 300; ++i)
             strip.Frame();
         long allocations = 0;
         double seconds = 0.0;
@@ -164,9 +168,14 @@ namespace
         state.counters["rays_per_frame"] = strip.Living();
     }
 
+    /// Every crowd size times the same stretch of its walk (frames 301 to 600 after the start, the
+    /// walkers still far from the player), five times over on fresh strips: a run timed for a fixed
+    /// time would follow a small crowd right up to the player and compare a different walk. Beside
+    /// the median, the quickest of the five: on a shared machine the least disturbed.
     void CrowdSizes(benchmark::internal::Benchmark* b)
     {
-        b->Arg(20)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+        b->Arg(20)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(5);
+        b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
     }
 
     void BM_FrameWithWalkingEnemies(benchmark::State& state) { RunFrames(state, true); }

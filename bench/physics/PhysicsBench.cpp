@@ -698,6 +698,7 @@ namespace
         state.counters["ms_per_step"] = 1000.0 * totalSeconds / static_cast<double>(steps);
         state.counters["warm_allocs_per_step"] = static_cast<double>(warmAllocations) / static_cast<double>(warmSteps);
         state.counters["bodies"] = 11.0 * n;
+        state.counters["us_per_puppet"] = 1e6 * totalSeconds / static_cast<double>(steps) / n;
     }
 
     // A pile that has fallen asleep: the cost of one more step, against its first 100 steps.
@@ -906,6 +907,16 @@ namespace
     BENCHMARK(BM_RagdollServerSettledStep)->Apply(RagdollArgs);
     BENCHMARK(BM_RagdollStandStep)->Apply(RagdollArgs);
     BENCHMARK(BM_RagdollPlainStandStep)->Apply(RagdollArgs);
+
+    // Standing, muscle-driven crowds of 20 and 200 on the engine and on plain Bullet: how far from
+    // flat a puppet's share of the step stays, Bullet's own part included, as the crowd outgrows
+    // the caches.
+    void CrowdArgs(benchmark::internal::Benchmark* b)
+    {
+        b->Arg(20)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+    }
+    BENCHMARK(BM_RagdollStandStep)->Apply(CrowdArgs);
+    BENCHMARK(BM_RagdollPlainStandStep)->Apply(CrowdArgs);
 
     // One 0.1 m sphere sweep of 2 m (a projectile's step at 100 m/s) through a field of 1,000
     // bodies of mixed shapes, from a different place each time.

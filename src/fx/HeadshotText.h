@@ -46,6 +46,10 @@ public:
     /// The word has gone back to the pool (or its scene): it no longer takes room on screen.
     void OnDisable() override;
 
+    /// Whether the word is on screen, among the words a new one goes up above: from its setup
+    /// until it goes back to the pool (or its scene).
+    bool IsShowing() const { return m_showing; }
+
     /// Raised whenever a word pops up, so that what else is on screen can make room for it.
     static inline Vexa::Core::Event<> OnShown;
 

@@ -103,10 +103,9 @@ void Enemy::Update()
 
 void Enemy::LateUpdate()
 {
-    m_snapProbe.Cast = false;
-    CheckIsOnZone();
-    CheckYPos();
-    m_snapProbe.Cast = false;
+    SnapProbe probe;
+    CheckIsOnZone(probe);
+    CheckYPos(probe);
 }
 
 // ---- Placement ------------------------------------------------------------------------------------
@@ -264,8 +263,6 @@ void Enemy::DieFX(bool _headshot)
 
 void Enemy::Die()
 {
-    // Whatever the death sets off may move the ground: the snap looks again.
-    m_snapProbe.Cast = false;
     StopRoutine(c_HitRoutine);
     StopRoutine(c_FlashRoutine);
     m_currentHealth = 0;
@@ -428,7 +425,7 @@ void Enemy::Incinerate()
 
 // ---- After every frame ----------------------------------------------------------------------------
 
-void Enemy::CheckIsOnZone()
+void Enemy::CheckIsOnZone(SnapProbe& probe)
 {
     auto* states = Vexa::Core::StateManager::Instance();
     if (!states || states->CurrentState() != c_GameState || m_currentHealth <= 0)
@@ -442,7 +439,7 @@ void Enemy::CheckIsOnZone()
         // for both checks, and only a body with no ground below it for 5 units looks further.
         const engine::NavMeshAgent* agent = m_navMeshAgent.Get();
         const bool sameLine = agent && agent->IsEnabled() && &agent->GetTransform() == &renderer->GetTransform();
-        const bool found = (sameLine && SnapRay(origin, hit))
+        const bool found = (sameLine && SnapRay(probe, origin, hit))
                            || engine::Physics::Raycast(origin, -engine::math::c_Up, c_ZoneRayLength, hit, m_groundLayer);
         if (found && hit.collider)
         {
@@ -453,9 +450,11 @@ void Enemy::CheckIsOnZone()
     }
     // Pushed off its own ground (or standing on another zone's): it dies without slow motion.
     Die();
+    // Whatever the death set off may have moved the ground: the snap looks again.
+    probe.Cast = false;
 }
 
-void Enemy::CheckYPos()
+void Enemy::CheckYPos(SnapProbe& probe)
 {
     engine::NavMeshAgent* agent = m_navMeshAgent.Get();
     if (!agent || !agent->IsEnabled())
@@ -465,20 +464,19 @@ void Enemy::CheckYPos()
     engine::RaycastHit hit;
     // Already at the ground's height (standing, or walking on the flat): nothing to write, and the
     // body and everything below it keep their cached poses.
-    if (SnapRay(position + engine::math::c_Up * c_RayLift, hit) && hit.point.y != position.y)
+    if (SnapRay(probe, position + engine::math::c_Up * c_RayLift, hit) && hit.point.y != position.y)
         body.SetPosition(engine::Vector3(position.x, hit.point.y, position.z));
 }
 
-bool Enemy::SnapRay(const engine::Vector3& origin, engine::RaycastHit& hit)
+bool Enemy::SnapRay(SnapProbe& probe, const engine::Vector3& origin, engine::RaycastHit& hit) const
 {
-    if (!m_snapProbe.Cast || m_snapProbe.Origin != origin)
+    if (!probe.Cast || probe.Origin != origin)
     {
-        m_snapProbe.Cast = true;
-        m_snapProbe.Origin = origin;
-        m_snapProbe.Found = engine::Physics::Raycast(origin, -engine::math::c_Up, c_GroundRayLength, m_snapProbe.Hit,
-                                                     m_groundLayer);
+        probe.Cast = true;
+        probe.Origin = origin;
+        probe.Found = engine::Physics::Raycast(origin, -engine::math::c_Up, c_GroundRayLength, probe.Hit, m_groundLayer);
     }
-    if (m_snapProbe.Found)
-        hit = m_snapProbe.Hit;
-    return m_snapProbe.Found;
+    if (probe.Found)
+        hit = probe.Hit;
+    return probe.Found;
 }

@@ -70,10 +70,6 @@ public:
     void DieFX(bool _headshot);
     /// Death: no getting up, the zone check, the dead material, `OnEnemyDeath`.
     void Die();
-    /// Dies when the enemy stands on no ground of its own zone during play.
-    void CheckIsOnZone();
-    /// Keeps the walking character on the ground.
-    void CheckYPos();
 
     /// Health left; the enemy lives while it is above 0.
     int CurrentHealth() const { return m_currentHealth; }
@@ -119,14 +115,27 @@ public:
     }
 
 private:
+    /// One frame's snap ray: the zone check casts it first when both checks start from the same
+    /// object, and the ground snap takes its hit from there.
+    struct SnapProbe
+    {
+        bool Cast = false;
+        bool Found = false;
+        engine::Vector3 Origin{0.0f};
+        engine::RaycastHit Hit;
+    };
+
+    /// Dies when the enemy stands on no ground of its own zone during play.
+    void CheckIsOnZone(SnapProbe& probe);
+    /// Keeps the walking character on the ground.
+    void CheckYPos(SnapProbe& probe);
     /// Where the enemy's sounds come from: its hips, or its root without a rig.
     engine::Vector3 BodyPosition() const;
     engine::Routine HitCoroutine(bool _headshot);
     engine::Routine FlashCoroutine();
     engine::Routine UpForceVariationCoroutine();
-    /// The ground snap's ray from `origin`, cast at most once a frame: the zone check casts it
-    /// first when both checks start from the same object.
-    bool SnapRay(const engine::Vector3& origin, engine::RaycastHit& hit);
+    /// The ground snap's ray from `origin`, cast only when `probe` holds no ray from there yet.
+    bool SnapRay(SnapProbe& probe, const engine::Vector3& origin, engine::RaycastHit& hit) const;
 
     /// Character models to dress in; one is drawn at random.
     std::vector<engine::Ref<engine::Transform>> m_skins;
@@ -167,14 +176,4 @@ private:
     /// Turned to stone or ice: the bodies stay kinematic whatever the zone does.
     bool m_frozen = false;
     engine::Ref<engine::Transform> m_hips;
-
-    /// This frame's snap ray, kept from the zone check for the ground snap.
-    struct SnapProbe
-    {
-        bool Cast = false;
-        bool Found = false;
-        engine::Vector3 Origin{0.0f};
-        engine::RaycastHit Hit;
-    };
-    SnapProbe m_snapProbe;
 };

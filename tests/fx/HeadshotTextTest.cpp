@@ -140,6 +140,71 @@ TEST_F(HeadshotTextTest, DestroyedMidAnimationEndsQuietly)
 
 namespace
 {
+    /// How the pool comes by its copies of the content's word.
+    struct PooledWordCase
+    {
+        const char* Name;
+        /// Whether the template is switched on when the copies are made from it.
+        bool TemplateActive;
+        /// Copies made when the template is registered; the others are made as the pool runs out.
+        int Registered;
+    };
+
+    class PooledWordTest : public fxtest::FxTest, public ::testing::WithParamInterface<PooledWordCase>
+    {
+    protected:
+        PooledWordTest()
+        {
+            m_pool = GetScene().CreateGameObject("Pool")->AddComponent<Pool>();
+            engine::GameObject* tpl = Prefab("fx/headshot-text");
+            tpl->SetActive(GetParam().TemplateActive);
+            m_pool->RegisterObject(tpl->GetComponent<HeadshotText>(), GetParam().Registered);
+        }
+
+        HeadshotText* Take() { return static_cast<HeadshotText*>(m_pool->GetObject("headshot-text")); }
+
+        Pool* m_pool = nullptr;
+    };
+}
+
+// A copy the pool makes, or hands out, has shown no word: a new word has nothing of it to go up
+// above. Only a word set up is among those on screen, until it is back in the pool.
+TEST_P(PooledWordTest, OnlyAWordSetUpIsAmongTheWordsOnScreen)
+{
+    const engine::Transform& pooled = m_pool->GetTransform();
+    ASSERT_EQ(pooled.GetChildCount(), GetParam().Registered);
+    for (int i = 0; i < pooled.GetChildCount(); ++i)
+    {
+        const engine::GameObject& copy = pooled.GetChild(i)->GetGameObject();
+        ASSERT_NE(copy.GetComponent<HeadshotText>(), nullptr);
+        EXPECT_FALSE(copy.GetComponent<HeadshotText>()->IsShowing()) << copy.GetName() << " has shown nothing yet";
+    }
+    HeadshotText* shown = Take();
+    HeadshotText* idle = Take();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(idle, nullptr);
+    EXPECT_FALSE(shown->IsShowing()) << "taken, not set up yet";
+    EXPECT_FALSE(idle->IsShowing()) << "taken, not set up yet";
+
+    shown->SetupHit(Vector3(0.0f, 1.0f, 6.0f), false);
+    EXPECT_TRUE(shown->IsShowing());
+    EXPECT_FALSE(idle->IsShowing());
+
+    m_pool->PoolObject(idle);
+    m_engine.RunFrames(48, 0.025f);
+    ASSERT_EQ(shown->GetTransform().GetParent(), &m_pool->GetTransform()) << "the word ended";
+    EXPECT_FALSE(shown->IsShowing());
+    EXPECT_FALSE(idle->IsShowing());
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, PooledWordTest,
+                         ::testing::Values(PooledWordCase{"RegisteredFromTheTemplate", true, 2},
+                                           PooledWordCase{"RegisteredFromASwitchedOffTemplate", false, 2},
+                                           PooledWordCase{"MadeAsThePoolRunsOut", true, 0}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+namespace
+{
     /// A floating text template authored without words, pooled under "headshot-text".
     class WordlessHeadshotTextTest : public fxtest::FxTest
     {

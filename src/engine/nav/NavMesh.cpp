@@ -58,13 +58,10 @@ namespace engine
 
     NavResult NavMesh::FinishBake()
     {
-        const bool pending = BakePending();
-        std::string error;
-        if (m_impl->Settle(error))
-            return NavResult::Success();
-        if (pending)
-            Log::Error("[NavMesh] bake failed: " + error);
-        return NavResult::Failure(error);
+        // Taken in (and a failure logged) as by any other call; a bake taken in before is not
+        // logged again.
+        Settle();
+        return m_impl->LastResult;
     }
 
     NavBakeTiming NavMesh::LastBakeTiming() const

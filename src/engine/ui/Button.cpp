@@ -62,9 +62,9 @@ namespace engine
     {
         const int id = m_nextListenerId++;
         m_listeners.push_back({id, std::move(listener)});
-        // Warms the click's copy, unless a click is running over it.
+        // Room in the click's list, unless a click is running over it.
         if (!m_clicking)
-            m_clickListeners = m_listeners;
+            m_clickListeners.reserve(m_listeners.capacity());
         return id;
     }
 

@@ -73,8 +73,9 @@ namespace engine
         int m_nextListenerId = 1;
         bool m_pressed = false;
         // What a click runs, copied from the lists above (a handler may change them) into lists
-        // kept warm as they change, so that a click allocates nothing; a click from within a
-        // click takes copies of its own.
+        // that allocate nothing on a click: the bindings' list is a copy kept as they change, so
+        // its method names already have their room; the listeners' list has room for them all. A
+        // click from within a click takes copies of its own.
         std::vector<ClickBinding> m_clickBindings;
         std::vector<Listener> m_clickListeners;
         bool m_clicking = false;

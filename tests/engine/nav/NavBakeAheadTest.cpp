@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -173,6 +175,13 @@ namespace engine::test
 
     std::ostream& operator<<(std::ostream& out, const BadBakeCase& c) { return out << c.Name; }
 
+    /// Lines of the capture, of any level, that contain `fragment`.
+    int LinesWith(const LogCapture& log, std::string_view fragment)
+    {
+        return static_cast<int>(std::count_if(log.Lines().begin(), log.Lines().end(),
+                                              [fragment](const LogLine& line) { return line.Text.find(fragment) != std::string::npos; }));
+    }
+
     NavMeshBuildSettings NoThreads()
     {
         NavMeshBuildSettings settings;
@@ -213,6 +222,24 @@ namespace engine::test
         EXPECT_TRUE(mesh.SamplePosition(c_OnA, 0.5f).has_value());
         EXPECT_EQ(mesh.FindPath(c_OnA, c_OnB).Status, NavPathStatus::Complete) << "the link stays laid";
         EXPECT_FALSE(mesh.FinishBake().Ok) << "the outcome stays the last bake's";
+        EXPECT_EQ(LinesWith(log, "[NavMesh] bake failed"), 1) << "one failure, one line";
+    }
+
+    // Taken in by a query instead: the failure is logged there, and the finish that follows tells
+    // why without a second line.
+    TEST_P(NavBakeAheadBadInputTest, TakenInByAQueryIsLoggedOnceAndTheFinishStillSaysWhy)
+    {
+        LogCapture log;
+        NavMesh mesh;
+        FirstBake(mesh);
+        mesh.BeginBake(GetParam().Geometry(), GetParam().Settings);
+        EXPECT_TRUE(mesh.SamplePosition(c_OnA, 0.5f).has_value()) << "the mesh stays as it was";
+        EXPECT_FALSE(mesh.BakePending());
+        EXPECT_EQ(LinesWith(log, "[NavMesh] bake failed"), 1);
+        const NavResult result = mesh.FinishBake();
+        EXPECT_FALSE(result.Ok);
+        EXPECT_NE(result.Message.find(GetParam().Message), std::string::npos) << result.Message;
+        EXPECT_EQ(LinesWith(log, "[NavMesh] bake failed"), 1) << "one failure, one line";
     }
 
     INSTANTIATE_TEST_SUITE_P(Cases, NavBakeAheadBadInputTest, testing::ValuesIn(c_BadBakes),

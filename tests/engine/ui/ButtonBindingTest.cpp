@@ -4,6 +4,8 @@
 #include "engine/scene/ContentValue.h"
 #include "engine/ui/UIMethods.h"
 
+#include "testkit/AllocationCounter.h"
+
 using canvastest::CanvasTest;
 using engine::Vector2;
 
@@ -15,6 +17,8 @@ namespace
     public:
         void OnLaunch() { ++Launches; }
         int Launches = 0;
+        /// A handler named as long as the game's own: too long to sit inside its string.
+        void OnLaunchGameButtonClicked() { ++Launches; }
     };
 
     class DerivedProbe : public LaunchProbe
@@ -29,6 +33,7 @@ namespace
             engine::TypeRegistry::Get().RegisterComponent<LaunchProbe>("LaunchProbe");
             engine::TypeRegistry::Get().RegisterComponent<DerivedProbe>("DerivedProbe");
             engine::UIMethods::Register<LaunchProbe>("OnLaunch", &LaunchProbe::OnLaunch);
+            engine::UIMethods::Register<LaunchProbe>("OnLaunchGameButtonClicked", &LaunchProbe::OnLaunchGameButtonClicked);
         }
 
         /// Builds a content tree below the canvas; returns its root, or nullptr with the error logged.
@@ -198,3 +203,49 @@ TEST_F(ButtonBindingTest, AClickFromWithinAClickRunsEverythingAgain)
     EXPECT_EQ(runs, 3);
     EXPECT_EQ(after, 3);
 }
+
+// The first click on a loaded button takes nothing from the heap, whatever was added to it in code
+// after it woke: more listeners than its room, a binding with a long method name.
+namespace
+{
+    struct ClickAllocationCase
+    {
+        const char* Name;
+        /// Listeners added in code once the button woke.
+        int CodeListeners;
+        /// Whether a binding is added in code once the button woke.
+        bool CodeBinding;
+    };
+
+    class ButtonClickAllocation : public ButtonBindingTest, public ::testing::WithParamInterface<ClickAllocationCase>
+    {
+    };
+}
+
+TEST_P(ButtonClickAllocation, TheFirstClickAllocatesNothing)
+{
+    const ClickAllocationCase& c = GetParam();
+    engine::GameObject* menu = Build(Menu("LaunchProbe", "OnLaunchGameButtonClicked"));
+    ASSERT_NE(menu, nullptr) << m_error;
+    auto* probe = menu->GetComponent<LaunchProbe>();
+    engine::Button& button = LaunchButtonOf(*menu);
+    int listenerRuns = 0;
+    for (int i = 0; i < c.CodeListeners; ++i)
+        button.AddListener([&listenerRuns] { ++listenerRuns; });
+    if (c.CodeBinding)
+        button.AddBinding(*menu, "OnLaunchGameButtonClicked");
+
+    spellsling::testkit::AllocationCounter::Start();
+    button.Click();
+    const long allocations = spellsling::testkit::AllocationCounter::Stop();
+
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(probe->Launches, c.CodeBinding ? 2 : 1);
+    EXPECT_EQ(listenerRuns, c.CodeListeners);
+}
+
+INSTANTIATE_TEST_SUITE_P(Button, ButtonClickAllocation,
+                         ::testing::Values(ClickAllocationCase{"ContentBindingAndOneListener", 1, false},
+                                           ClickAllocationCase{"MoreListenersThanItsRoom", 9, false},
+                                           ClickAllocationCase{"BindingAddedInCode", 1, true}),
+                         [](const ::testing::TestParamInfo<ClickAllocationCase>& info) { return std::string(info.param.Name); });

@@ -1011,14 +1011,10 @@ namespace engine::detail
 
     void GlDevice::DrawShadowMap(const CameraFrame& frame, RenderStats& stats)
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFramebuffer);
+        // A picture of another size takes a map of its own, made like the first.
         if (frame.ShadowMapSize != m_shadowMapSize)
-        {
-            m_shadowMapSize = frame.ShadowMapSize;
-            glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, m_shadowMapSize, m_shadowMapSize, 0, GL_DEPTH_COMPONENT,
-                         GL_UNSIGNED_INT, nullptr);
-        }
+            AdoptShadowMap(MakeShadowMap(frame.ShadowMapSize), frame.ShadowMapSize);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFramebuffer);
         glViewport(0, 0, m_shadowMapSize, m_shadowMapSize);
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
