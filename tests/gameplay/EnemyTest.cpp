@@ -431,7 +431,9 @@ TEST_P(EnemyZoneCheckWithAgent, TheZoneCheckLooksBelowTheSnapsReach)
 
     EXPECT_EQ(enemy.CurrentHealth() == 0, c.Dies);
     if (!c.Dies)
+    {
         EXPECT_NEAR(body.GetPosition().y, start.y + c.Rise, 1e-4f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
