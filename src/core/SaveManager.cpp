@@ -48,12 +48,6 @@ namespace Vexa::Core
 
         using StoredType = engine::PreferenceStore::Type;
 
-        // Which stored types a read of T takes: ints and floats convert into each other, text
-        // stays text.
-        bool Readable(StoredType stored, int) { return stored != StoredType::String; }
-        bool Readable(StoredType stored, float) { return stored != StoredType::String; }
-        bool Readable(StoredType stored, std::string_view) { return stored == StoredType::String; }
-
         const char* TypeName(StoredType type)
         {
             switch (type)

@@ -155,7 +155,9 @@ TEST(WindowIcon, TheGamesIconLoadsAndAMissingOneOnlyWarns)
         }
         EXPECT_EQ(static_cast<int>(iconWarnings.size()), warnings) << file << (iconWarnings.empty() ? "" : ": " + iconWarnings.front());
         if (!iconWarnings.empty())
+        {
             EXPECT_NE(iconWarnings.front().find(file), std::string::npos) << iconWarnings.front();
+        }
         window.Close();
         engine::Screen::Reset();
     }
@@ -198,7 +200,9 @@ TEST(WindowPlace, ARememberedPlaceIsKeptOnTheDisplayOrMovedBackOntoIt)
         const engine::WindowSettings placed = window.Placement();
         ASSERT_TRUE(placed.X && placed.Y);
         if (c.Kept)
+        {
             EXPECT_EQ(*placed.X, c.X);
+        }
         EXPECT_GE(*placed.X, bounds.x) << c.X;
         EXPECT_LE(*placed.X + w, bounds.x + bounds.w) << c.X << ": the whole window is on the display";
         EXPECT_GE(*placed.Y, bounds.y);
