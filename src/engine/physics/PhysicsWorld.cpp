@@ -215,6 +215,20 @@ namespace engine
         return const_cast<Impl*>(this)->FindJoint(id, operation);
     }
 
+    // ---- Body cells ----------------------------------------------------------------------------
+
+    BodyCells::Cell& BodyCells::At(std::uint32_t slot)
+    {
+        Reserve(static_cast<std::size_t>(slot) + 1);
+        return m_blocks[slot / c_BlockCells][slot % c_BlockCells];
+    }
+
+    void BodyCells::Reserve(std::size_t slots)
+    {
+        while (m_blocks.size() * c_BlockCells < slots)
+            m_blocks.push_back(std::unique_ptr<Cell[]>(new Cell[c_BlockCells]));
+    }
+
     // ---- Impl: bodies --------------------------------------------------------------------------
 
     btTransform PhysicsWorld::Impl::BodyTransform(const BodyRecord& body) const
@@ -693,6 +707,7 @@ namespace engine
         constexpr int c_RowsPerJoint = 6;
         constexpr int c_PairsPerBody = 8;
         const int manifolds = c_ManifoldsPerBody * moving;
+        impl.Cells.Reserve(impl.Bodies.size() + static_cast<std::size_t>(moreBodies));
         static_cast<IslandWorld&>(*impl.World).Reserve(objects, manifolds, joints);
         static_cast<ReservingDispatcher&>(*impl.Dispatcher).Reserve(manifolds);
         static_cast<ReservingSolver&>(*impl.Solver).Reserve(objects, c_PointsPerManifold * manifolds, joints,
@@ -804,7 +819,8 @@ namespace engine
 
         if (body.Type != BodyType::Static)
         {
-            body.Motion = std::make_unique<BodyMotionState>(&impl.MovedSlots, slot, pose);
+            BodyCells::Cell& cell = impl.Cells.At(slot);
+            body.Motion = MotionPtr(new (cell.Motion) BodyMotionState(&impl.MovedSlots, slot, pose));
             btRigidBody::btRigidBodyConstructionInfo info(
                 body.Mass, body.Motion.get(), &impl.EmptyShape, btVector3(1.0f, 1.0f, 1.0f));
             info.m_linearDamping = desc.LinearDamping;
@@ -813,7 +829,7 @@ namespace engine
             info.m_restitution = desc.Restitution;
             info.m_linearSleepingThreshold = desc.SleepLinearThreshold;
             info.m_angularSleepingThreshold = desc.SleepAngularThreshold;
-            body.Rigid = std::make_unique<btRigidBody>(info);
+            body.Rigid = RigidPtr(new (cell.Rigid) btRigidBody(info));
             body.Rigid->setUserIndex(-1);
             body.Rigid->setUserIndex2(static_cast<int>(slot));
             impl.ApplyType(body);

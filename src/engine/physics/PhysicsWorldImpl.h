@@ -34,9 +34,6 @@ namespace engine
     class BodyMotionState final : public btMotionState
     {
     public:
-        // From Bullet's heap, whose small blocks are reused.
-        BT_DECLARE_ALIGNED_ALLOCATOR();
-
         BodyMotionState(std::vector<std::uint32_t>* moved, std::uint32_t slot, const btTransform& target)
             : m_moved(moved), m_slot(slot), m_target(target)
         {
@@ -94,6 +91,42 @@ namespace engine
         std::vector<ColliderId> Inside;
     };
 
+    /// Ends a body's rigid body or motion state made in its slot's cell of a `BodyCells`; the cell
+    /// stays for the slot.
+    struct DestroyInCell
+    {
+        template <class T>
+        void operator()(T* object) const
+        {
+            object->~T();
+        }
+    };
+    using RigidPtr = std::unique_ptr<btRigidBody, DestroyInCell>;
+    using MotionPtr = std::unique_ptr<BodyMotionState, DestroyInCell>;
+
+    /// Room for the moving bodies' rigid bodies and motion states, one cell per body slot in blocks
+    /// of 64: bodies made one after another lie one after another in memory, each beside its motion
+    /// state, in the order Bullet's passes over its bodies walk them, instead of wherever the heap
+    /// had room among the scene's other objects.
+    class BodyCells
+    {
+    public:
+        struct alignas(btRigidBody) Cell
+        {
+            alignas(btRigidBody) unsigned char Rigid[sizeof(btRigidBody)];
+            alignas(BodyMotionState) unsigned char Motion[sizeof(BodyMotionState)];
+        };
+
+        /// The cell of `slot`, made with its block if need be.
+        Cell& At(std::uint32_t slot);
+        /// Makes the blocks for slots below `slots`.
+        void Reserve(std::size_t slots);
+
+    private:
+        static constexpr std::size_t c_BlockCells = 64;
+        std::vector<std::unique_ptr<Cell[]>> m_blocks;
+    };
+
     struct BodyRecord
     {
         std::uint32_t Generation = 0;
@@ -103,8 +136,8 @@ namespace engine
         int Layer = 0;
         void* UserData = nullptr;
         // Up front with the fields above: what every step reads of each moved body.
-        std::unique_ptr<BodyMotionState> Motion;
-        std::unique_ptr<btRigidBody> Rigid;
+        MotionPtr Motion;
+        RigidPtr Rigid;
         std::unique_ptr<btCompoundShape> Compound;
         float Mass = 1.0f;
         bool UseGravity = true;
@@ -231,6 +264,8 @@ namespace engine
         std::uint64_t StepCount = 0;
         int LiveBodies = 0;
 
+        // Before the records, so that it outlives the rigid bodies made in it.
+        BodyCells Cells;
         std::vector<BodyRecord> Bodies;
         std::vector<std::uint32_t> FreeBodies;
         std::vector<ColliderRecord> Colliders;
