@@ -111,7 +111,7 @@ namespace engine
     class BodyCells
     {
     public:
-        struct alignas(btRigidBody) Cell
+        struct Cell
         {
             alignas(btRigidBody) unsigned char Rigid[sizeof(btRigidBody)];
             alignas(BodyMotionState) unsigned char Motion[sizeof(BodyMotionState)];
